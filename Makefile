@@ -1,0 +1,40 @@
+# Front door: "make run" plays at the console, "make test" runs every test.
+JOBS ?= 2
+RELEASE_DIR := build/release
+SANITIZE_DIR := build/sanitize
+
+.PHONY: all run test test-release test-sanitize deps release sanitize bench clean
+
+all: release
+
+deps:
+	@tools/deps.sh
+
+$(RELEASE_DIR)/CMakeCache.txt: | deps
+	cmake -S . -B $(RELEASE_DIR) -DCMAKE_BUILD_TYPE=Release
+
+$(SANITIZE_DIR)/CMakeCache.txt: | deps
+	cmake -S . -B $(SANITIZE_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKOLVO_SANITIZE=ON
+
+release: deps $(RELEASE_DIR)/CMakeCache.txt
+	cmake --build $(RELEASE_DIR) -j$(JOBS)
+
+sanitize: deps $(SANITIZE_DIR)/CMakeCache.txt
+	cmake --build $(SANITIZE_DIR) -j$(JOBS)
+
+run: release
+	cd data && ../$(RELEASE_DIR)/kolvo
+
+test-release: release
+	cd $(RELEASE_DIR) && ctest --output-on-failure -j$(JOBS)
+
+test-sanitize: sanitize
+	cd $(SANITIZE_DIR) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j$(JOBS)
+
+test: test-release test-sanitize
+
+bench: release
+	@for b in $(RELEASE_DIR)/bench_*; do echo "== $$b"; $$b; done
+
+clean:
+	rm -rf build

@@ -1,0 +1,4 @@
+// Learning. (stub)
+#pragma once
+
+extern int book_learn_count;

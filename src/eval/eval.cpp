@@ -1,0 +1,4 @@
+// stub: replaced by the evaluation entry
+#include "eval/eval.h"
+
+int phase;

@@ -1,0 +1,4 @@
+// Evaluation entry and game phase. (stub)
+#pragma once
+
+extern int phase;

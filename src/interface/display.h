@@ -1,0 +1,4 @@
+// Board diagram and edit mode. (stub)
+#pragma once
+
+void display_board(int side);

@@ -1,0 +1,6 @@
+#include "interface/game.h"
+
+int main() {
+    startup();
+    return command_loop();
+}

@@ -1,0 +1,58 @@
+// The single global position: board, piece list and game state.
+#pragma once
+
+#include <cstdint>
+
+#include "position/types.h"
+
+// Square tables (0 on frame squares): file 1..8, rank 1..8, and the numbers
+// 1..15 of the +13 and +11 diagonals.
+extern const int (&file_of)[BOARD_SIZE];
+extern const int (&rank_of)[BOARD_SIZE];
+extern const int (&diag_a1h8)[BOARD_SIZE];
+extern const int (&diag_a8h1)[BOARD_SIZE];
+
+extern int board[BOARD_SIZE];
+extern int pieces[PIECE_SLOTS];
+extern int squares[BOARD_SIZE];
+extern int is_promoted[PIECE_SLOTS];
+extern int num_pieces;
+
+extern int white_to_move;
+extern int wking_loc, bking_loc;
+extern int moved[BOARD_SIZE];
+extern int white_castled, black_castled;
+extern int ep_square;
+extern int fifty;
+extern int ply;
+extern int material;
+extern int book_ply;
+
+extern Variant variant;
+extern int giveaway;
+extern int piece_value[PIECE_CODES];
+
+extern UndoRecord undo_stack[MAX_PLY];
+
+// Game record, owned by the command loop.
+extern Move game_moves[MAX_GAME_PLY];
+extern UndoRecord game_undo[MAX_GAME_PLY];
+// Keys of every game position and of the current search line.
+constexpr int HASH_HISTORY_SIZE = MAX_GAME_PLY + MAX_PLY + 2;
+extern uint32_t hash_history[HASH_HISTORY_SIZE];
+extern int game_ply;
+
+// Copies the rule set's piece values into piece_value.
+void set_piece_values(Variant v);
+
+void init_game();
+// Returns 1 when the position was set up, 0 when it was refused (more than
+// MAX_PIECES pieces); a refused FEN leaves the previous position unchanged.
+int read_fen(const char* text);
+// Returns 0 when the board holds more pieces than can be numbered; the
+// extra pieces are then removed from the board.
+int rebuild_piece_list();
+void clear_board();
+// Returns 1 when consistent; otherwise prints the first inconsistency and,
+// when fatal is set, shows the board and exits.
+int check_board(int fatal = 1);

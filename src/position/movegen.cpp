@@ -1,0 +1,4 @@
+// stub: replaced by the move generator
+#include "position/movegen.h"
+
+int captures;

@@ -1,0 +1,4 @@
+// Move generation. (stub)
+#pragma once
+
+extern int captures;

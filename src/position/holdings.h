@@ -1,4 +1,4 @@
-// Crazyhouse and bughouse hands. (stub: data only; the operations come with drops)
+// Crazyhouse and bughouse hands.
 #pragma once
 
 #include <cstdint>
@@ -6,3 +6,16 @@
 extern int holding[2][16];  // [0] white hand by white codes, [1] black hand by black codes
 extern int white_hand_material, black_hand_material;
 extern int hand_value[13];
+extern const int flip_piece[13];
+extern const int pawn_of_captor[13];
+
+constexpr int HOLDING_TEXT_SIZE = 201;
+extern char holding_text[HOLDING_TEXT_SIZE];  // last "holding" text (bughouse)
+extern int no_trade_retry;
+
+// p is the piece code as held; c the owner (0 white, 1 black).
+void add_holding(int p, int c);
+void remove_holding(int p, int c);
+void take_from_holding(int p, int c);
+void return_to_holding(int p, int c);
+void parse_holding(const char* text);

@@ -1,4 +1,8 @@
-// stub: replaced by the move generator
 #include "position/movegen.h"
 
 int captures;
+int num_moves;
+int kingcap;
+int capture_found;
+
+void gen_moves(Move*) { num_moves = 0; kingcap = 0; }

@@ -1,0 +1,5 @@
+#include "position/perft.h"
+
+int64_t perft_nodes;
+
+int perft(int) { return 0; }

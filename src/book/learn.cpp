@@ -1,4 +1,9 @@
-// stub: replaced by learning
+// stub: learning comes later; the files are opened by start-up
 #include "book/learn.h"
 
 int book_learn_count;
+FILE* learn_files[LEARN_FILES];
+
+void learn_book(int) {}
+void learn_position(int, int, int) {}
+void load_learned_positions() {}

@@ -1,13 +1,42 @@
-// Game-level state owned by the command loop.
+// Game-level state owned by the command loop: the result, the interface
+// modes, the engine's colour and the clock settings the commands maintain.
 #pragma once
 
 #include <cstdio>
 
 #include "position/types.h"
 
+constexpr const char* KOLVO_VERSION = "0.1";
+constexpr const char* KOLVO_DATE = "2026-12-22";
+
 extern int game_result;
+
+// 0 console, 1 after "xboard", 2 after "protover".
 extern int xboard_mode;
 extern int computer_side;
+extern int post_thinking;
+extern int ponder_enabled;
+extern int pondering;
+extern int analyze_mode;
+// 1 while black is to move at the game level (read by the proof-number search).
+extern int pn_root_black;
+
+// Clock settings (centiseconds unless stated).
+extern int moves_per_tc;
+extern int tc_minutes;
+extern int tc_seconds;
+extern int tc_increment;  // seconds
+extern int time_left;
+extern int opp_time_left;
+extern int fixed_move_time;
+extern int time_bank;
+extern int max_depth;
+// Largest depth the per-ply search arrays can hold.
+constexpr int MAX_SEARCH_DEPTH = MAX_PLY - 3;
+
+extern int own_rating, opp_rating;
+
+// Coordinate text of the game moves, for the text opening book.
 constexpr int GAME_TEXT_SIZE = 256;
 extern char game_text[GAME_TEXT_SIZE];
 
@@ -19,9 +48,13 @@ constexpr int LINE_SIZE = 256;
 int read_line(FILE* in, char* buf, int size);
 
 void print_banner();
+// The statistics block printed after every engine move; ms is the process
+// time the search took, in milliseconds.
+void print_search_stats(long ms);
 // Start-up: configuration, keys, rule set, books, learning files, banner,
 // initial position, tables and defaults.
 void startup();
-void shutdown_engine();
-// Runs the command loop until "quit" or end of input; returns the exit status.
-int command_loop();
+// Closes files, releases the tables and ends the process with status 0.
+[[noreturn]] void shutdown_engine();
+// Runs the command loop until "quit" or end of input.
+[[noreturn]] void command_loop();

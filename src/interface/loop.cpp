@@ -10,6 +10,21 @@
 int game_result;
 int xboard_mode;
 int computer_side;
+int post_thinking;
+int ponder_enabled = 1;
+int pondering;
+int analyze_mode;
+int pn_root_black;
+int moves_per_tc = 40;
+int tc_minutes = 5;
+int tc_seconds;
+int tc_increment;
+int time_left = 30000;
+int opp_time_left;
+int fixed_move_time;
+int time_bank;
+int max_depth = 40;
+int own_rating = 2000, opp_rating = 2000;
 char game_text[GAME_TEXT_SIZE];
 
 namespace {
@@ -52,7 +67,7 @@ void startup() {
     std::setvbuf(stdin, nullptr, _IONBF, 0);
 }
 
-void shutdown_engine() {}
+void shutdown_engine() { std::exit(0); }
 
 namespace {
 
@@ -87,7 +102,7 @@ int run_command() {
 
 }  // namespace
 
-int command_loop() {
+void command_loop() {
     for (;;) {
         if (xboard_mode == 0) {
             if (display_on) {
@@ -99,7 +114,6 @@ int command_loop() {
         if (!read_line(stdin, line, LINE_SIZE)) {
             input_ended = 1;
             shutdown_engine();
-            return 0;
         }
         if (!std::strstr(line, "setboard"))
             for (char* p = line; *p; p++)

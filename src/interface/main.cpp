@@ -2,5 +2,5 @@
 
 int main() {
     startup();
-    return command_loop();
+    command_loop();
 }

@@ -1,0 +1,16 @@
+// stub: partner tells come later
+#include "partner/partner.h"
+
+int have_partner;
+int sitting;
+int go_count = 1;
+int play_fast;
+int partner_dead;
+int partner_waits;
+int trades_ok = 1;
+int no_trade_retry;
+
+void set_partner(const char*) {}
+void handle_ptell(const char*) {}
+void check_partner_threats(int) {}
+void reset_hand_values() {}

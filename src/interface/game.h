@@ -69,5 +69,7 @@ void print_nps_line(long ms);
 void startup();
 // Closes files, releases the tables and ends the process with status 0.
 [[noreturn]] void shutdown_engine();
+// Handles one input line: a move of the side to move or a command.
+void process_line(char* line);
 // Runs the command loop until "quit" or end of input.
 [[noreturn]] void command_loop();

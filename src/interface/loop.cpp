@@ -286,6 +286,17 @@ void shutdown_engine() {
     std::exit(0);
 }
 
+void process_line(char* line) {
+    if (!edit_mode && is_move_text(line)) {
+        opponent_move(line);
+        return;
+    }
+    if (!std::strstr(line, "setboard"))
+        for (char* p = line; *p; p++)
+            if (*p >= 'A' && *p <= 'Z') *p = static_cast<char>(*p - 'A' + 'a');
+    if (!run_command(line) && xboard_mode == 0) std::printf("Illegal move: %s\n", line);
+}
+
 void command_loop() {
     char line[LINE_SIZE] = "";
     for (;;) {
@@ -297,7 +308,10 @@ void command_loop() {
             auto_mode = 0;
             engine_to_move = false;
         }
+        int ply_before = game_ply;
         if (engine_to_move) engine_turn();
+        // Auto mode reads no input; stop it when the engine did not move.
+        if (auto_mode && game_ply == ply_before) auto_mode = 0;
 
         if (xboard_mode == 0) {
             if (display_on) show_board();
@@ -310,13 +324,6 @@ void command_loop() {
         }
         if (!auto_mode && !read_line(stdin, line, LINE_SIZE)) shutdown_engine();
 
-        if (!edit_mode && is_move_text(line)) {
-            opponent_move(line);
-            continue;
-        }
-        if (!std::strstr(line, "setboard"))
-            for (char* p = line; *p; p++)
-                if (*p >= 'A' && *p <= 'Z') *p = static_cast<char>(*p - 'A' + 'a');
-        if (!run_command(line) && xboard_mode == 0) std::printf("Illegal move: %s\n", line);
+        process_line(line);
     }
 }

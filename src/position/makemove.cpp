@@ -131,6 +131,7 @@ void make_move(const Move* list, int i) {
         } else if (p == BPAWN) {
             if (t == f - 24) ep_square = f - 12;
         } else if (p == WKING) {
+            u.saved_king_loc = wking_loc;
             wking_loc = t;
             if (m.castled) {
                 const int corner = m.castled == 1 ? H1 : A1;
@@ -147,6 +148,7 @@ void make_move(const Move* list, int i) {
                 white_castled = m.castled;
             }
         } else if (p == BKING) {
+            u.saved_king_loc = bking_loc;
             bking_loc = t;
             if (m.castled) {
                 const int corner = m.castled == 3 ? H8 : A8;
@@ -247,7 +249,7 @@ void unmake_move(const Move* list, int i) {
     board[t] = cap;
     hash ^= zobrist[p][t] ^ zobrist[p][f];
     if (p == WKING) {
-        wking_loc = f;
+        wking_loc = u.saved_king_loc;
         if (m.castled) {
             const int corner = m.castled == 1 ? H1 : A1;
             const int dest = m.castled == 1 ? F1 : D1;
@@ -263,7 +265,7 @@ void unmake_move(const Move* list, int i) {
             white_castled = 0;
         }
     } else if (p == BKING) {
-        bking_loc = f;
+        bking_loc = u.saved_king_loc;
         if (m.castled) {
             const int corner = m.castled == 3 ? H8 : A8;
             const int dest = m.castled == 3 ? F8 : D8;

@@ -1,4 +1,7 @@
 // Board diagram and edit mode. (stub)
 #pragma once
 
-void display_board(int side);
+#include <cstdio>
+
+void display_board(FILE* out, int side);
+void edit_place_piece(int color, char letter, char file_char, char rank_char);

@@ -47,14 +47,29 @@ constexpr int LINE_SIZE = 256;
 // at end of input when nothing was read, 1 otherwise.
 int read_line(FILE* in, char* buf, int size);
 
+// Process clock in milliseconds, and its readings around the last engine
+// move's think (for "nps").
+long process_ms();
+extern long think_t0, think_t1;
+
+// Plays m at the game level and records it; text is its coordinate text (or
+// the line as typed) for the book's game text.
+void record_game_move(const Move& m, const char* text);
+// Takes back the last game move, if any.
+void take_back_move();
+
 void print_banner();
 // The statistics block printed after every engine move; ms is the process
 // time the search took, in milliseconds.
 void print_search_stats(long ms);
+// Line 2 of that block: "NPS: ..." for a search of ms milliseconds.
+void print_nps_line(long ms);
 // Start-up: configuration, keys, rule set, books, learning files, banner,
 // initial position, tables and defaults.
 void startup();
 // Closes files, releases the tables and ends the process with status 0.
 [[noreturn]] void shutdown_engine();
+// Handles one input line: a move of the side to move or a command.
+void process_line(char* line);
 // Runs the command loop until "quit" or end of input.
 [[noreturn]] void command_loop();

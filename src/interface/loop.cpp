@@ -1,11 +1,26 @@
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 
+#include "book/learn.h"
+#include "book/textbook.h"
+#include "eval/eval.h"
+#include "interface/commands.h"
+#include "interface/config.h"
 #include "interface/display.h"
 #include "interface/game.h"
+#include "interface/notation.h"
+#include "partner/partner.h"
 #include "position/board.h"
+#include "position/holdings.h"
+#include "position/makemove.h"
 #include "position/zobrist.h"
+#include "search/search.h"
+#include "search/think.h"
+#include "search/tt.h"
+#include "stb/stb.h"
 
 int game_result;
 int xboard_mode;
@@ -26,12 +41,125 @@ int time_bank;
 int max_depth = 40;
 int own_rating = 2000, opp_rating = 2000;
 char game_text[GAME_TEXT_SIZE];
+long think_t0, think_t1;
 
 namespace {
-char line[LINE_SIZE];
-int display_on = 1;
-int input_ended;
+
+struct LearnFile {
+    const char* name;
+    const char* missing;
+    const char* failed;
+};
+
+const LearnFile LEARN_FILE_NAMES[LEARN_FILES] = {
+    {"standard.lrn", "No standard learn file.\n", "Error creating standard learn file.\n"},
+    {"bug.lrn", "No crazyhouse learn file.\n", "Error creating crazyhouse learn file.\n"},
+    {"suicide.lrn", "No suicide learn file.\n", "Error creating suicide learn file.\n"},
+    {"losers.lrn", "No losers learn file.\n", "Error creating losers learn file.\n"},
+};
+
+void open_learn_files() {
+    for (int i = 0; i < LEARN_FILES; i++) {
+        const LearnFile& f = LEARN_FILE_NAMES[i];
+        learn_files[i] = std::fopen(f.name, "rb+");
+        if (learn_files[i]) continue;
+        std::printf("%s", f.missing);
+        FILE* created = std::fopen(f.name, "wb+");
+        if (created) {
+            std::fclose(created);
+            learn_files[i] = std::fopen(f.name, "rb+");
+        }
+        if (!learn_files[i]) std::printf("%s", f.failed);
+    }
+}
+
+const char* const RESULT_TEXT[] = {
+    "",
+    "1/2-1/2 {Draw}",
+    "0-1 {Black Mates}",
+    "1-0 {White Mates}",
+    "1/2-1/2 {Fifty move rule}",
+    "1/2-1/2 {3 fold repetition}",
+};
+
+void print_result() {
+    if (game_result > RESULT_NONE && game_result <= RESULT_REPETITION)
+        std::printf("%s\n", RESULT_TEXT[game_result]);
+    auto_mode = 0;
+}
+
+void show_board() {
+    std::printf("\n");
+    display_board(stdout, 1 - computer_side);
+}
+
+// The engine's turn: think, then play or claim.
+void engine_turn() {
+    pondering = 0;
+    think_t0 = process_ms();
+    Move m = think();
+    think_t1 = process_ms();
+    ply = 0;
+    if (sitting && go_count == 0) return;
+
+    bool chess_like = variant == NORMAL || variant == CRAZYHOUSE || variant == BUGHOUSE;
+    bool play = false;
+    switch (game_result) {
+    case RESULT_NONE: play = true; break;
+    case RESULT_BLACK_MATES: play = chess_like && computer_side == BLACK; break;
+    case RESULT_WHITE_MATES: play = chess_like && computer_side == WHITE; break;
+    default: break;
+    }
+    if (!play || (m.from == dummy_move.from && m.target == dummy_move.target)) {
+        if (game_result != RESULT_NONE) print_result();
+        return;
+    }
+
+    char text[16];
+    move_to_coord(text, m);
+    record_game_move(m, text);
+    no_trade_retry = 0;
+    go_count -= 1;
+    // The draw tests look at the position after the move with the root at ply 1.
+    ply = 1;
+    if (is_draw()) game_result = RESULT_REPETITION;
+    else if (fifty > 100) game_result = RESULT_FIFTY;
+    ply = 0;
+    print_search_stats(think_t1 - think_t0);
+
+    if (xboard_mode) std::printf("move %s\n", text);
+    else std::printf("\n%s\n", text);
+    if (game_result == RESULT_NONE) {
+        if (xboard_mode && variant == BUGHOUSE) check_partner_threats(0);
+    } else {
+        print_result();
+    }
+}
+
+bool should_ponder() {
+    if (game_result != RESULT_NONE || auto_mode) return false;
+    if (game_ply >= MAX_GAME_PLY) return false;
+    return sitting || analyze_mode || (ponder_enabled && !edit_mode && !force_mode && game_ply > 0);
+}
+
+// A typed move: play it if legal.
+void opponent_move(const char* typed) {
+    Move m;
+    if (!match_move_text(typed, &m)) {
+        std::printf("Illegal move: %s\n", typed);
+        return;
+    }
+    if (game_ply >= MAX_GAME_PLY) {
+        std::printf("Game record full (%d plies): move %s refused.\n", MAX_GAME_PLY, typed);
+        return;
+    }
+    record_game_move(m, typed);
+    if (display_on && !xboard_mode) show_board();
+}
+
 }  // namespace
+
+long process_ms() { return static_cast<long>(std::clock() / (CLOCKS_PER_SEC / 1000)); }
 
 int read_line(FILE* in, char* buf, int size) {
     int n = 0;
@@ -48,76 +176,154 @@ int read_line(FILE* in, char* buf, int size) {
 }
 
 void print_banner() {
-    std::printf("\nKolvo 0.1 (2026-12-22)\n\n");
+    std::printf("\nKolvo %s (%s)\n\n", KOLVO_VERSION, KOLVO_DATE);
     std::printf("Kolvo comes with ABSOLUTELY NO WARRANTY; for details type 'warranty'.\n");
     std::printf("This is free software, and you are welcome to redistribute it\n");
     std::printf("under certain conditions; type 'distribution' for details.\n\n");
 }
 
+void print_search_stats(long ms) {
+    double nodes = static_cast<double>(node_count);
+    std::printf("\nNodes: %ld (%0.2f%% qnodes)\n", static_cast<long>(node_count),
+                nodes > 0 ? 100.0 * static_cast<double>(qnode_count) / nodes : 0.0);
+    print_nps_line(ms);
+    std::printf("ECacheProbes : %ld   ECacheHits : %ld   HitRate : %f%%\n",
+                static_cast<long>(ecache_probes), static_cast<long>(ecache_hits),
+                static_cast<double>(ecache_hits) / (static_cast<double>(ecache_probes) + 1) * 100);
+    std::printf("TTStores : %ld TTProbes : %ld   TTHits : %ld   HitRate : %f%%\n",
+                static_cast<long>(tt_stores), static_cast<long>(tt_probes),
+                static_cast<long>(tt_hits),
+                static_cast<double>(tt_hits) / (static_cast<double>(tt_probes) + 1) * 100);
+    std::printf("NTries : %d  NCuts : %d  CutRate : %f%%  TExt: %d\n",
+                static_cast<int>(null_tries), static_cast<int>(null_cuts),
+                static_cast<double>(null_cuts) * 100 / (static_cast<double>(null_tries) + 1),
+                static_cast<int>(threat_exts));
+    std::printf("Check extensions: %ld  Razor drops : %ld  Razor Material : %ld\n",
+                static_cast<long>(check_exts), static_cast<long>(drop_reductions),
+                static_cast<long>(futility_prunes));
+    std::printf("EGTB Hits: %d  EGTB Probes: %d  Efficiency: %3.1f%%\n",
+                static_cast<int>(egtb_hits), static_cast<int>(egtb_probes),
+                static_cast<double>(egtb_hits) * 100 / (static_cast<double>(egtb_probes) + 1));
+    std::printf("Move ordering : %f%%\n",
+                static_cast<double>(first_fail_highs) * 100 / (static_cast<double>(fail_highs) + 1));
+    std::printf("Material score: %d   Eval : %d  White hand: %d  Black hand : %d\n", material,
+                eval(), white_hand_material, black_hand_material);
+    std::printf("Hash : %X  HoldHash : %X\n", static_cast<unsigned>(hash),
+                static_cast<unsigned>(hold_hash));
+}
+
+void print_nps_line(long ms) {
+    double seconds = static_cast<double>(ms) * 0.001;
+    if (seconds == 0) std::printf("NPS: N/A\n");
+    else std::printf("NPS: %ld\n", static_cast<long>(static_cast<double>(node_count) / seconds));
+}
+
+void record_game_move(const Move& m, const char* text) {
+    ply = 0;
+    hash_history[game_ply] = hash;
+    game_moves[game_ply] = m;
+    make_move(&game_moves[game_ply], 0);
+    game_undo[game_ply] = undo_stack[0];
+    game_ply += 1;
+    ply = 0;
+    rebuild_piece_list();
+    pn_root_black ^= 1;
+    if (book_ply < 40) {
+        size_t len = book_ply == 0 ? 0 : std::strlen(game_text);
+        std::snprintf(game_text + len, GAME_TEXT_SIZE - len, "%s", text);
+    }
+    book_ply += 1;
+}
+
+void take_back_move() {
+    if (game_ply <= 0) return;
+    game_ply -= 1;
+    undo_stack[0] = game_undo[game_ply];
+    ply = 1;
+    unmake_move(&game_moves[game_ply], 0);
+    ply = 0;
+    rebuild_piece_list();
+}
+
 void startup() {
+    read_rc_file();
     init_zobrist();
     variant = NORMAL;
     set_piece_values(NORMAL);
+    if (!load_text_book()) std::printf("No .OPN opening book found.\n");
+    open_learn_files();
     print_banner();
     init_game();
     compute_hash();
+    clear_tt();
+    stb_loaded = stb_preload() ? 1 : 0;
+
+    moves_per_tc = 40;
+    max_depth = 40;
+    own_rating = opp_rating = 2000;
+    go_count = 1;
+    trades_ok = 1;
+    display_on = 1;
+    ponder_enabled = 1;
+    tc_minutes = 5;
+    time_left = 30000;
     game_ply = 0;
+    std::memset(game_moves, 0, sizeof game_moves);
+    std::memset(game_undo, 0, sizeof game_undo);
     hash_history[0] = hash;
+
     std::setvbuf(stdout, nullptr, _IONBF, 0);
     std::setvbuf(stdin, nullptr, _IONBF, 0);
 }
 
-void shutdown_engine() { std::exit(0); }
-
-namespace {
-
-bool is_exact(const char* word) { return std::strcmp(line, word) == 0; }
-bool is_prefix(const char* word) { return std::strncmp(line, word, std::strlen(word)) == 0; }
-const char* argument_of(const char* word) {
-    size_t n = std::strlen(word) + 1;
-    return std::strlen(line) >= n ? line + n : "";
+void shutdown_engine() {
+    for (int i = 0; i < LEARN_FILES; i++) {
+        if (learn_files[i]) std::fclose(learn_files[i]);
+        learn_files[i] = nullptr;
+    }
+    free_tt();
+    free_ecache();
+    std::exit(0);
 }
 
-// Returns 1 when the line was a command.
-int run_command() {
-    if (is_exact("quit") || is_exact("exit")) {
-        shutdown_engine();
-        std::exit(0);
+void process_line(char* line) {
+    if (!edit_mode && is_move_text(line)) {
+        opponent_move(line);
+        return;
     }
-    if (is_exact("new")) {
-        init_game();
-        compute_hash();
-        game_ply = 0;
-        hash_history[0] = hash;
-        game_text[0] = '\0';
-        return 1;
-    }
-    if (is_prefix("setboard")) {
-        if (!read_fen(argument_of("setboard")))
-            std::printf("Illegal position: too many pieces\n");
-        return 1;
-    }
-    return 0;
+    if (!std::strstr(line, "setboard"))
+        for (char* p = line; *p; p++)
+            if (*p >= 'A' && *p <= 'Z') *p = static_cast<char>(*p - 'A' + 'a');
+    if (!run_command(line) && xboard_mode == 0) std::printf("Illegal move: %s\n", line);
 }
-
-}  // namespace
 
 void command_loop() {
+    char line[LINE_SIZE] = "";
     for (;;) {
+        bool engine_to_move = !edit_mode && (white_to_move == computer_side || auto_mode) &&
+                              !force_mode && !sitting && game_result == RESULT_NONE;
+        if (engine_to_move && game_ply >= MAX_GAME_PLY) {
+            std::printf("Game record full (%d plies): Kolvo stops moving.\n", MAX_GAME_PLY);
+            force_mode = 1;
+            auto_mode = 0;
+            engine_to_move = false;
+        }
+        int ply_before = game_ply;
+        if (engine_to_move) engine_turn();
+        // Auto mode reads no input; stop it when the engine did not move.
+        if (auto_mode && game_ply == ply_before) auto_mode = 0;
+
         if (xboard_mode == 0) {
-            if (display_on) {
-                std::printf("\n");
-                display_board(1 - computer_side);
-            }
-            std::printf("Kolvo: ");
+            if (display_on) show_board();
+            if (!auto_mode) std::printf("Kolvo: ");
+        } else if (should_ponder()) {
+            pondering = 1;
+            think();
+            pondering = 0;
+            ply = 0;
         }
-        if (!read_line(stdin, line, LINE_SIZE)) {
-            input_ended = 1;
-            shutdown_engine();
-        }
-        if (!std::strstr(line, "setboard"))
-            for (char* p = line; *p; p++)
-                if (*p >= 'A' && *p <= 'Z') *p = static_cast<char>(*p - 'A' + 'a');
-        if (!run_command() && xboard_mode == 0) std::printf("Illegal move: %s\n", line);
+        if (!auto_mode && !read_line(stdin, line, LINE_SIZE)) shutdown_engine();
+
+        process_line(line);
     }
 }

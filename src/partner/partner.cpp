@@ -8,7 +8,6 @@ int play_fast;
 int partner_dead;
 int partner_waits;
 int trades_ok = 1;
-int no_trade_retry;
 
 void set_partner(const char*) {}
 void handle_ptell(const char*) {}

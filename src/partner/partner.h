@@ -8,7 +8,7 @@ extern int play_fast;
 extern int partner_dead;
 extern int partner_waits;
 extern int trades_ok;
-extern int no_trade_retry;
+// no_trade_retry lives with the holdings (position/holdings.h).
 
 void set_partner(const char* text);
 void handle_ptell(const char* line);

@@ -293,7 +293,7 @@ namespace {
 int board_failure(int fatal, const char* msg) {
     std::fputs(msg, stdout);
     if (fatal) {
-        display_board(white_to_move);
+        display_board(stdout, 0);
         std::exit(1);
     }
     return 0;

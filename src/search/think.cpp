@@ -44,7 +44,7 @@ bool is_no_move(const Move& m) { return m.from == dummy_move.from && m.target ==
 bool marked_lost(int i) { return i < MAX_PLY && root_lost[i]; }
 
 // Takes the highest-scored move not yet tried (the first of equal scores).
-int select_move(int* scores, int count) {
+int next_root_move(int* scores, int count) {
     int best = -1;
     int best_score = -MATE;
     for (int i = 0; i < count; i++) {
@@ -227,7 +227,7 @@ Move root_search(int alpha, int beta, int depth) {
     order_moves(list, scores, exchange, count, -1);
 
     for (;;) {
-        int i = select_move(scores, count);
+        int i = next_root_move(scores, count);
         if (i < 0) break;
         if (!all_root_lost && marked_lost(i) && (variant == SUICIDE || variant == LOSERS)) continue;
 

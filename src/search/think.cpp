@@ -352,6 +352,8 @@ Move think() {
         completed_depth = 0;
         root_best_index = -1;
 
+        // A status request answered by this poll reports from now, not from the last search.
+        search_start = read_clock();
         if ((analyze_mode || pondering) && input_pending()) return dummy_move;
 
         search_start = read_clock();

@@ -1,5 +1,11 @@
 #include "position/holdings.h"
 
+#include <cstdio>
+
+#include "interface/game.h"
+#include "position/board.h"
+#include "position/zobrist.h"
+
 int holding[2][16];
 int white_hand_material, black_hand_material;
 int hand_value[13] = {0, 100, -100, 210, -210, 0, 0, 250, -250, 450, -450, 230, -230};
@@ -8,8 +14,99 @@ const int pawn_of_captor[13] = {0, 2, 1, 2, 1, 0, 0, 2, 1, 2, 1, 2, 1};
 char holding_text[HOLDING_TEXT_SIZE];
 int no_trade_retry;
 
-void add_holding(int, int) {}
-void remove_holding(int, int) {}
-void take_from_holding(int, int) {}
-void return_to_holding(int, int) {}
-void parse_holding(const char*) {}
+namespace {
+inline void add_hand_material(int p, int c, int sign) {
+    if (c == 0) white_hand_material += sign * hand_value[p];
+    else black_hand_material += sign * hand_value[p];
+}
+}  // namespace
+
+void add_holding(int p, int c) {
+    if (variant == CRAZYHOUSE) {
+        int k = ++holding[c][p];
+        hold_hash ^= zobrist[p][k];
+    }
+    material += piece_value[p];
+    add_hand_material(p, c, 1);
+}
+
+void remove_holding(int p, int c) {
+    if (variant == CRAZYHOUSE) {
+        hold_hash ^= zobrist[p][holding[c][p]];
+        holding[c][p]--;
+    }
+    material -= piece_value[p];
+    add_hand_material(p, c, -1);
+}
+
+void take_from_holding(int p, int c) {
+    hold_hash ^= zobrist[p][holding[c][p]];
+    holding[c][p]--;
+    add_hand_material(p, c, -1);
+    material -= piece_value[p];
+}
+
+void return_to_holding(int p, int c) {
+    int k = ++holding[c][p];
+    hold_hash ^= zobrist[p][k];
+    add_hand_material(p, c, 1);
+    material += piece_value[p];
+}
+
+namespace {
+
+// Hand letter to the white piece code, 0 for any other character.
+int held_kind(char ch) {
+    switch (ch) {
+        case 'P': case 'p': return WPAWN;
+        case 'N': case 'n': return WKNIGHT;
+        case 'B': case 'b': return WBISHOP;
+        case 'R': case 'r': return WROOK;
+        case 'Q': case 'q': return WQUEEN;
+        default: return 0;
+    }
+}
+
+void assume_partner_pieces() {
+    const int c = computer_side == WHITE ? 1 : 0;  // the engine's opponent
+    const int order_black[5] = {BPAWN, BBISHOP, BKNIGHT, BROOK, BQUEEN};
+    const int order_white[5] = {WQUEEN, WROOK, WBISHOP, WKNIGHT, WPAWN};
+    const int* order = c ? order_black : order_white;
+    for (int k = 0; k < 5; k++) {
+        int p = order[k];
+        if (holding[c][p] == 0) {
+            holding[c][p] = 1;
+            hold_hash ^= zobrist[p][1];
+        }
+    }
+}
+
+}  // namespace
+
+void parse_holding(const char* text) {
+    for (auto& row : holding)
+        for (int& n : row) n = 0;
+    hold_hash = HOLD_HASH_START;
+    white_hand_material = black_hand_material = 0;
+
+    const char* s = text;
+    for (int c = 0; c < 2; c++) {
+        while (*s && *s != '[') s++;
+        if (!*s) return;
+        s++;
+        for (; *s != ']'; s++) {
+            int kind = held_kind(*s);
+            if (!kind) return;  // a stray character or the end of the text
+            int p = kind + c;
+            if (holding[c][p] >= MAX_HELD) return;
+            int k = ++holding[c][p];
+            hold_hash ^= zobrist[p][k];
+        }
+        s++;
+    }
+
+    if (variant == BUGHOUSE && !no_trade_retry) {
+        std::snprintf(holding_text, sizeof holding_text, "%s", text);
+        assume_partner_pieces();
+    }
+}

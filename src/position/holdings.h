@@ -10,6 +10,8 @@ extern const int flip_piece[13];
 extern const int pawn_of_captor[13];
 
 constexpr int HOLDING_TEXT_SIZE = 201;
+// Most pieces of one kind a hand can hold; keeps hand keys inside the key table.
+constexpr int MAX_HELD = 32;
 extern char holding_text[HOLDING_TEXT_SIZE];  // last "holding" text (bughouse)
 extern int no_trade_retry;
 
@@ -18,4 +20,6 @@ void add_holding(int p, int c);
 void remove_holding(int p, int c);
 void take_from_holding(int p, int c);
 void return_to_holding(int p, int c);
+// Sets both hands from text such as "[PNq] [bb]"; a stray character ends
+// the parse with what was read so far.
 void parse_holding(const char* text);

@@ -1,5 +1,307 @@
 #include "position/makemove.h"
 
-void make_move(const Move*, int) {}
-void unmake_move(const Move*, int) {}
-int check_legal(const Move*, int, int) { return 1; }
+#include "position/attacks.h"
+#include "position/board.h"
+#include "position/holdings.h"
+#include "position/zobrist.h"
+
+namespace {
+
+// Step from the first square towards the second when both share a file,
+// rank or diagonal, else 0.
+struct LineTable {
+    int8_t step[BOARD_SIZE][BOARD_SIZE];
+};
+
+constexpr LineTable make_line_table() {
+    LineTable t{};
+    for (int a = 0; a < BOARD_SIZE; a++)
+        for (int b = 0; b < BOARD_SIZE; b++) t.step[a][b] = 0;
+    constexpr int dirs[8] = {1, -1, 12, -12, 11, -11, 13, -13};
+    for (int r = 1; r <= 8; r++)
+        for (int f = 1; f <= 8; f++) {
+            const int a = square_of(f, r);
+            for (int d : dirs) {
+                int df = d == 1 || d == 13 || d == -11 ? 1 : (d == -1 || d == -13 || d == 11 ? -1 : 0);
+                int dr = d >= 11 ? 1 : (d <= -11 ? -1 : 0);
+                for (int k = 1;; k++) {
+                    int ff = f + k * df, rr = r + k * dr;
+                    if (ff < 1 || ff > 8 || rr < 1 || rr > 8) break;
+                    t.step[a][square_of(ff, rr)] = static_cast<int8_t>(d);
+                }
+            }
+        }
+    return t;
+}
+constexpr LineTable LINES = make_line_table();
+
+inline int zh_holdings() { return variant == CRAZYHOUSE || variant == BUGHOUSE; }
+
+// After a move by the side not to move: does the line from the king k
+// through the emptied square s now let an enemy slider attack it.
+inline int exposed_through(int k, int s, int mover_white) {
+    const int d = LINES.step[k][s];
+    if (!d) return 0;
+    int q = k + d;
+    while (board[q] == EMPTY) q += d;
+    const int p = board[q];
+    const int orth = d == 1 || d == -1 || d == 12 || d == -12;
+    if (mover_white) return p == BQUEEN || p == (orth ? BROOK : BBISHOP);
+    return p == WQUEEN || p == (orth ? WROOK : WBISHOP);
+}
+
+}  // namespace
+
+void make_move(const Move* list, int i) {
+    const Move& m = list[i];
+    const int f = m.from, t = m.target;
+    const int white = white_to_move;
+    const int c = white ? 0 : 1;  // mover's hand
+    UndoRecord& u = undo_stack[ply];
+    u.saved_ep = ep_square;
+    u.saved_fifty = fifty;
+    ep_square = 0;
+    const int p = board[f];
+    if (p == WPAWN || p == BPAWN || board[t] != EMPTY) fifty = 0;
+    else fifty++;
+
+    if (f == 0) {
+        const int q = m.promoted;
+        num_pieces++;
+        int n = 1;
+        while (pieces[n]) n++;
+        u.captured_num = 0;
+        u.captured_promoted = is_promoted[n];
+        pieces[n] = t;
+        is_promoted[n] = 0;
+        squares[t] = n;
+        take_from_holding(q, c);
+        material += piece_value[q];
+        board[t] = q;
+        hash ^= zobrist[q][t];
+        white_to_move ^= 1;
+        ply++;
+        return;
+    }
+
+    const int cap = board[t];
+    const int cn = squares[t];
+    const int mover_num = squares[f];
+    u.captured_num = cn;
+    u.captured_promoted = is_promoted[cn];
+    pieces[cn] = 0;
+    squares[t] = mover_num;
+    squares[f] = 0;
+    pieces[mover_num] = t;
+    if (cap != EMPTY) {
+        if (zh_holdings()) add_holding(is_promoted[cn] ? pawn_of_captor[cap] : flip_piece[cap], c);
+        material -= piece_value[cap];
+        hash ^= zobrist[cap][t];
+        num_pieces--;
+    }
+    moved[t]++;
+    moved[f]++;
+    board[f] = EMPTY;
+
+    if (m.promoted) {
+        const int q = m.promoted;
+        board[t] = q;
+        is_promoted[mover_num] = 1;
+        material += piece_value[q] - piece_value[p];
+        hash ^= zobrist[q][t] ^ zobrist[p][f];
+    } else if (m.ep) {
+        const int e = white ? BPAWN : WPAWN;
+        const int s = white ? t - 12 : t + 12;
+        hash ^= zobrist[e][s] ^ zobrist[p][t] ^ zobrist[p][f];
+        material -= piece_value[e];
+        board[t] = p;
+        board[s] = EMPTY;
+        if (zh_holdings()) add_holding(p, c);
+        moved[s]++;
+        num_pieces--;
+        const int en = squares[s];
+        u.captured_num = en;
+        pieces[en] = 0;
+        squares[s] = 0;
+    } else {
+        board[t] = p;
+        hash ^= zobrist[p][t] ^ zobrist[p][f];
+        if (p == WPAWN) {
+            if (t == f + 24) ep_square = f + 12;
+        } else if (p == BPAWN) {
+            if (t == f - 24) ep_square = f - 12;
+        } else if (p == WKING) {
+            u.saved_king_loc = wking_loc;
+            wking_loc = t;
+            if (m.castled) {
+                const int corner = m.castled == 1 ? H1 : A1;
+                const int dest = m.castled == 1 ? F1 : D1;
+                board[corner] = EMPTY;
+                board[dest] = WROOK;
+                hash ^= zobrist[WROOK][dest] ^ zobrist[WROOK][corner];
+                moved[corner]++;
+                moved[dest]++;
+                const int rn = squares[corner];
+                squares[corner] = 0;
+                squares[dest] = rn;
+                pieces[rn] = dest;
+                white_castled = m.castled;
+            }
+        } else if (p == BKING) {
+            u.saved_king_loc = bking_loc;
+            bking_loc = t;
+            if (m.castled) {
+                const int corner = m.castled == 3 ? H8 : A8;
+                const int dest = m.castled == 3 ? F8 : D8;
+                board[corner] = EMPTY;
+                board[dest] = BROOK;
+                hash ^= zobrist[BROOK][dest] ^ zobrist[BROOK][corner];
+                moved[corner]++;
+                moved[dest]++;
+                const int rn = squares[corner];
+                squares[corner] = 0;
+                squares[dest] = rn;
+                pieces[rn] = dest;
+                black_castled = m.castled;
+            }
+        }
+    }
+    white_to_move ^= 1;
+    ply++;
+}
+
+void unmake_move(const Move* list, int i) {
+    const Move& m = list[i];
+    const int f = m.from, t = m.target;
+    ply--;
+    const UndoRecord& u = undo_stack[ply];
+    fifty = u.saved_fifty;
+    ep_square = u.saved_ep;
+    white_to_move ^= 1;
+    const int white = white_to_move;
+    const int c = white ? 0 : 1;
+
+    if (f == 0) {
+        const int q = m.promoted;
+        const int n = squares[t];
+        squares[t] = 0;
+        is_promoted[n] = u.captured_promoted;
+        pieces[n] = 0;
+        num_pieces--;
+        return_to_holding(q, c);
+        material -= piece_value[q];
+        board[t] = EMPTY;
+        hash ^= zobrist[q][t];
+        return;
+    }
+
+    const int mover_num = squares[t];
+    const int cap = m.captured;
+    const int cn = u.captured_num;
+    squares[f] = mover_num;
+    pieces[mover_num] = f;
+    moved[t]--;
+    moved[f]--;
+
+    if (m.ep) {
+        const int p = white ? WPAWN : BPAWN;
+        const int e = white ? BPAWN : WPAWN;
+        const int s = white ? t - 12 : t + 12;
+        board[t] = EMPTY;
+        board[f] = p;
+        board[s] = e;
+        hash ^= zobrist[e][s] ^ zobrist[p][t] ^ zobrist[p][f];
+        material += piece_value[e];
+        if (zh_holdings()) remove_holding(p, c);
+        num_pieces++;
+        moved[s]--;
+        squares[t] = 0;
+        squares[s] = cn;
+        pieces[cn] = s;
+        return;
+    }
+
+    squares[t] = cn;
+    if (cn) {
+        pieces[cn] = t;
+        is_promoted[cn] = u.captured_promoted;
+    }
+    if (cap != EMPTY) {
+        if (zh_holdings()) remove_holding(u.captured_promoted ? pawn_of_captor[cap] : flip_piece[cap], c);
+        hash ^= zobrist[cap][t];
+        material += piece_value[cap];
+        num_pieces++;
+    }
+
+    if (m.promoted) {
+        const int q = m.promoted;
+        const int pawn = white ? WPAWN : BPAWN;
+        board[t] = cap;
+        board[f] = pawn;
+        is_promoted[mover_num] = 0;
+        hash ^= zobrist[q][t] ^ zobrist[pawn][f];
+        material += piece_value[pawn] - piece_value[q];
+        return;
+    }
+
+    const int p = board[t];
+    board[f] = p;
+    board[t] = cap;
+    hash ^= zobrist[p][t] ^ zobrist[p][f];
+    if (p == WKING) {
+        wking_loc = u.saved_king_loc;
+        if (m.castled) {
+            const int corner = m.castled == 1 ? H1 : A1;
+            const int dest = m.castled == 1 ? F1 : D1;
+            board[dest] = EMPTY;
+            board[corner] = WROOK;
+            hash ^= zobrist[WROOK][dest] ^ zobrist[WROOK][corner];
+            moved[corner]--;
+            moved[dest]--;
+            const int rn = squares[dest];
+            squares[dest] = 0;
+            squares[corner] = rn;
+            pieces[rn] = corner;
+            white_castled = 0;
+        }
+    } else if (p == BKING) {
+        bking_loc = u.saved_king_loc;
+        if (m.castled) {
+            const int corner = m.castled == 3 ? H8 : A8;
+            const int dest = m.castled == 3 ? F8 : D8;
+            board[dest] = EMPTY;
+            board[corner] = BROOK;
+            hash ^= zobrist[BROOK][dest] ^ zobrist[BROOK][corner];
+            moved[corner]--;
+            moved[dest]--;
+            const int rn = squares[dest];
+            squares[dest] = 0;
+            squares[corner] = rn;
+            pieces[rn] = corner;
+            black_castled = 0;
+        }
+    }
+}
+
+int check_legal(const Move* list, int i, int was_in_check) {
+    if (variant == SUICIDE) return 1;
+    const Move& m = list[i];
+    const int opp = white_to_move;
+    const int mover_white = opp ^ 1;
+    const int k = mover_white ? wking_loc : bking_loc;
+    switch (m.castled) {
+        case 1: return !is_attacked(E1, opp) && !is_attacked(F1, opp) && !is_attacked(G1, opp);
+        case 2: return !is_attacked(E1, opp) && !is_attacked(D1, opp) && !is_attacked(C1, opp);
+        case 3: return !is_attacked(E8, opp) && !is_attacked(F8, opp) && !is_attacked(G8, opp);
+        case 4: return !is_attacked(E8, opp) && !is_attacked(D8, opp) && !is_attacked(C8, opp);
+        default: break;
+    }
+    if (k < A1 || k > H8 || board[k] == FRAME) return 1;  // no king of the mover
+    if (was_in_check) return !is_attacked(k, opp);
+    if (m.from == 0) return 1;
+    if (board[m.target] == (mover_white ? WKING : BKING)) return !is_attacked(k, opp);
+    if (exposed_through(k, m.from, mover_white)) return 0;
+    // An en-passant capture also empties the captured pawn's square.
+    if (m.ep) return !exposed_through(k, mover_white ? m.target - 12 : m.target + 12, mover_white);
+    return 1;
+}

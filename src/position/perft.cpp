@@ -1,5 +1,44 @@
 #include "position/perft.h"
 
+#include "position/attacks.h"
+#include "position/board.h"
+#include "position/makemove.h"
+#include "position/movegen.h"
+
 int64_t perft_nodes;
 
-int perft(int) { return 0; }
+namespace {
+
+void perft_node(int depth) {
+    Move moves[MAX_MOVES];
+    captures = 0;
+    gen_moves(moves);
+    const int n = num_moves;
+    const int check = in_check();
+    if (depth == 1) {
+        for (int i = 0; i < n; i++) {
+            make_move(moves, i);
+            perft_nodes += check_legal(moves, i, check);
+            unmake_move(moves, i);
+        }
+        return;
+    }
+    for (int i = 0; i < n; i++) {
+        make_move(moves, i);
+        if (check_legal(moves, i, check)) perft_node(depth - 1);
+        unmake_move(moves, i);
+    }
+}
+
+}  // namespace
+
+int perft(int depth) {
+    if (depth < 0 || depth > MAX_PERFT_DEPTH || ply + depth >= MAX_PLY) return 0;
+    if (depth == 0) {
+        perft_nodes++;
+        return 1;
+    }
+    perft_node(depth);
+    captures = 0;
+    return 1;
+}

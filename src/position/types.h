@@ -67,6 +67,7 @@ struct UndoRecord {
     int captured_promoted;
     int saved_ep;
     int saved_fifty;
+    int saved_king_loc;  // king square before a king move (suicide may have several kings)
 };
 
 constexpr Move dummy_move = {0, 0, 0, 0, 0, 0};

@@ -1,0 +1,60 @@
+#!/bin/sh
+# Plays a headless XBoard match of Kolvo against another engine and
+# summarises the games.
+#
+# Usage: bench/match.sh OPPONENT VARIANT GAMES TC [INC] [MPS]
+#   OPPONENT  fairymax, phalanx, sjaakii, fairy-stockfish, ... (in /usr/games)
+#   VARIANT   normal, crazyhouse, suicide, giveaway, losers, bughouse
+#   TC        base time as XBoard takes it (0:30 = 30 seconds, 1 = 1 minute)
+#   INC       increment in seconds (default 0)
+#   MPS       moves per time control (default 40; ignored with an increment)
+# Environment: KOLVO (engine binary, default build/release/kolvo or
+# build/kolvo), OUT (directory for the PGN and the debug log), OPPONENT_OPTIONS
+# (XBoard -secondOptions text), PONDER=1 to let both engines ponder.
+# Needs: xboard xvfb fairymax phalanx sjaakii fairy-stockfish
+# (apt-get install -y xboard xvfb fairymax phalanx sjaakii fairy-stockfish).
+set -eu
+
+if [ $# -lt 4 ]; then
+    sed -n '2,15p' "$0"
+    exit 2
+fi
+opponent=$1
+variant=$2
+games=$3
+tc=$4
+inc=${5:-0}
+mps=${6:-40}
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+if [ -z "${KOLVO:-}" ]; then
+    if [ -x "$root/build/release/kolvo" ]; then KOLVO=$root/build/release/kolvo
+    else KOLVO=$root/build/kolvo; fi
+fi
+KOLVO=$(cd "$(dirname "$KOLVO")" && pwd)/$(basename "$KOLVO")
+out=${OUT:-$(mktemp -d /tmp/kolvo-match.XXXXXX)}
+mkdir -p "$out/kolvo-dir"
+out=$(cd "$out" && pwd)
+home=$(mktemp -d)
+PATH=/usr/games:$PATH
+export PATH
+
+for tool in xboard xvfb-run "$opponent"; do
+    if ! command -v "$tool" >/dev/null 2>&1; then
+        echo "missing $tool: apt-get install -y xboard xvfb fairymax phalanx sjaakii fairy-stockfish" >&2
+        exit 1
+    fi
+done
+
+set -- -noGUI -mm -mg "$games" -tc "$tc" -mps "$mps" -inc "$inc" \
+    -fcp "$KOLVO" -fd "$out/kolvo-dir" -scp "$opponent" -sd "$out" \
+    -sgf "$out/games.pgn" -debug -nameOfDebugFile "$out/xboard.debug" \
+    -showThinking true -xexit -saveSettingsOnExit false
+if [ "$variant" != normal ]; then set -- "$@" -variant "$variant"; fi
+if [ -n "${OPPONENT_OPTIONS:-}" ]; then set -- "$@" -secondOptions "$OPPONENT_OPTIONS"; fi
+if [ "${PONDER:-0}" = 1 ]; then set -- "$@" -ponder true; else set -- "$@" -ponder false; fi
+
+echo "match: kolvo vs $opponent, $variant, $games games, tc $tc inc $inc mps $mps; files in $out"
+HOME=$home timeout $((games * 900 + 120)) xvfb-run -a xboard "$@" >"$out/xboard.out" 2>&1 || true
+rm -rf "$home"
+python3 "$root/bench/pgn_summary.py" "$out/games.pgn" "$out/xboard.debug"

@@ -1,6 +1,195 @@
-// stub: replaced by move ordering
 #include "search/ordering.h"
 
-void order_moves(const Move*, int* scores, int*, int count, int) {
-    for (int i = 0; i < count; i++) scores[i] = 0;
+#include "position/board.h"
+#include "search/search.h"
+#include "search/think.h"
+
+ExchangeEntry exchange_list[2][EXCHANGE_SLOTS];
+int exchange_count[2];
+
+namespace {
+
+constexpr int PV_SCORE = 1000000;
+constexpr int GOOD_CAPTURE = 50000;
+
+inline int value_of(int piece) {
+    int v = piece_value[piece];
+    return v < 0 ? -v : v;
+}
+
+// List index of a colour: 0 for white, 1 for black.
+inline int list_of(int colour) { return 1 - colour; }
+
+inline void append(int list, int piece, int square) {
+    int n = exchange_count[list];
+    if (n >= EXCHANGE_SLOTS) return;
+    exchange_list[list][n].piece = piece;
+    exchange_list[list][n].square = square;
+    exchange_count[list] = n + 1;
+}
+
+// A piece's own list, by the parity of its code.
+inline void append_piece(int piece, int square) { append(is_white_piece(piece) ? 0 : 1, piece, square); }
+
+inline int history_bonus(const Move& m) {
+    if (iter_depth >= 32 || iter_depth < 0) return 0;
+    return static_cast<int>(static_cast<unsigned>(history_table[m.from][m.target]) >> iter_depth);
+}
+
+inline int killer_bonus(const Move& m) {
+    if (same_move(m, killer1[ply])) return 10000;
+    if (same_move(m, killer2[ply])) return 5000;
+    if (same_move(m, killer3[ply])) return 2500;
+    return 0;
+}
+
+// Base score: captures by exchange value, everything else 0.
+inline int base_score(const Move& m, int* exchange, int i) {
+    if (m.captured == EMPTY) {
+        exchange[i] = 0;
+        return 0;
+    }
+    int x = see(white_to_move, m.target, m.from);
+    exchange[i] = x;
+    return x >= -50 ? x + GOOD_CAPTURE : x;
+}
+
+}  // namespace
+
+void gather_attackers(int square) {
+    static const int orthogonal[4] = {12, -12, 1, -1};
+    static const int diagonal[4] = {11, -11, 13, -13};
+    static const int knight[8] = {10, -10, 14, -14, 23, -23, 25, -25};
+
+    for (int d : orthogonal) {
+        int s = square + d;
+        int p = board[s];
+        if (p == WKING || p == BKING) {
+            append_piece(p, s);
+            continue;
+        }
+        while (p == EMPTY) {
+            s += d;
+            p = board[s];
+        }
+        if (p == WROOK || p == BROOK || p == WQUEEN || p == BQUEEN) append_piece(p, s);
+    }
+    for (int d : diagonal) {
+        int s = square + d;
+        int p = board[s];
+        if (p == WPAWN || p == BPAWN) {
+            // A white pawn attacks upward, so it stands below the square.
+            if ((p == WPAWN && d < 0) || (p == BPAWN && d > 0)) append_piece(p, s);
+            continue;
+        }
+        if (p == WKING || p == BKING) {
+            append_piece(p, s);
+            continue;
+        }
+        while (p == EMPTY) {
+            s += d;
+            p = board[s];
+        }
+        if (p == WBISHOP || p == BBISHOP || p == WQUEEN || p == BQUEEN) append_piece(p, s);
+    }
+    for (int d : knight) {
+        int p = board[square + d];
+        if (p == WKNIGHT || p == BKNIGHT) append_piece(p, square + d);
+    }
+}
+
+void pick_least_attacker(int colour, int start) {
+    int l = list_of(colour);
+    int n = exchange_count[l];
+    if (start >= n) return;
+    int least = start;
+    int least_value = value_of(exchange_list[l][start].piece);
+    for (int k = start + 1; k < n; k++) {
+        int v = value_of(exchange_list[l][k].piece);
+        if (v < least_value) {
+            least_value = v;
+            least = k;
+        }
+    }
+    if (least != start) {
+        ExchangeEntry t = exchange_list[l][start];
+        exchange_list[l][start] = exchange_list[l][least];
+        exchange_list[l][least] = t;
+    }
+}
+
+int see(int colour, int target, int from) {
+    colour &= 1;
+    const int us = colour, them = colour ^ 1;
+    const int lu = list_of(us), lt = list_of(them);
+    exchange_count[0] = exchange_count[1] = 0;
+    int mover = board[from];
+    append(lu, mover, from);
+    board[from] = EMPTY;
+    gather_attackers(target);
+
+    int gain = value_of(board[target]);
+    if (exchange_count[lt] == 0) {
+        board[from] = mover;
+        return gain;
+    }
+    int next[2];
+    next[lu] = 1;
+    next[lt] = 0;
+    int hi = -1000000, lo = gain;
+    int side = them;
+    for (;;) {
+        int ls = list_of(side);
+        if (next[ls] >= exchange_count[ls]) break;
+        pick_least_attacker(side, next[ls]);
+        if (side == us) {
+            gain += value_of(exchange_list[lt][next[lt] - 1].piece);
+            if (next[lt] >= exchange_count[lt] && gain > hi) hi = gain;
+            if (gain < lo) lo = gain;
+        } else {
+            gain -= value_of(exchange_list[lu][next[lu] - 1].piece);
+            if (gain > hi) hi = gain;
+            if (next[lu] >= exchange_count[lu] && gain < lo) lo = gain;
+        }
+        next[ls] += 1;
+        side ^= 1;
+    }
+    board[from] = mover;
+    return hi > lo ? lo : hi;
+}
+
+void order_moves(const Move* list, int* scores, int* exchange, int count, int hash_move) {
+    if (following_pv) {
+        following_pv = 0;
+        const Move& pv = pv_table[1][ply];
+        const bool root_by_nodes = ply == 1 && iter_depth >= 2;
+        const bool many_nodes = node_count / 100 > 1000000;
+        for (int i = 0; i < count; i++) {
+            const Move& m = list[i];
+            scores[i] = base_score(m, exchange, i);
+            if (same_move(m, pv)) {
+                scores[i] = PV_SCORE;
+                following_pv = 1;
+            } else if (i == hash_move) {
+                scores[i] = PV_SCORE;
+            } else if (root_by_nodes) {
+                long n = root_move_nodes[i] / (many_nodes ? 1000 : 100);
+                scores[i] = static_cast<int>(n);
+            } else {
+                scores[i] += history_bonus(m) + killer_bonus(m);
+            }
+        }
+        return;
+    }
+    for (int i = 0; i < count; i++) {
+        const Move& m = list[i];
+        if (i == hash_move) {
+            if (m.captured != EMPTY) exchange[i] = see(white_to_move, m.target, m.from);
+            else exchange[i] = 0;
+            scores[i] = PV_SCORE;
+        } else {
+            scores[i] = base_score(m, exchange, i);
+        }
+        scores[i] += history_bonus(m) + killer_bonus(m);
+    }
 }

@@ -1,6 +1,44 @@
-// Move ordering. (stub)
+// Move ordering and static exchange evaluation.
 #pragma once
 
 #include "position/types.h"
 
+// Marks a used or unscored move in the ordering scores.
+constexpr int USED_SCORE = -1000000;
+constexpr int EXCHANGE_SLOTS = 16;
+
+struct ExchangeEntry {
+    int piece;
+    int square;
+};
+
+// [0] white attackers, [1] black attackers.
+extern ExchangeEntry exchange_list[2][EXCHANGE_SLOTS];
+extern int exchange_count[2];
+
+// Scores every move of the list (and the exchange value of every capture);
+// hash_move is the table move's index or -1. Clears following_pv and sets
+// it again when the principal-variation move of this ply is in the list.
 void order_moves(const Move* list, int* scores, int* exchange, int count, int hash_move);
+// Static exchange value of the capture on target by the piece on from,
+// colour being the capturing side.
+int see(int colour, int target, int from);
+// Appends the attackers of square, of both colours, to the exchange lists.
+void gather_attackers(int square);
+// Moves the least valuable entry of colour's list at or after start to start.
+void pick_least_attacker(int colour, int start);
+
+// Takes the highest-scored remaining move (the earliest on equal scores),
+// marks it used and returns its index; -1 when none is left.
+inline int select_next(int* scores, int count) {
+    int best = -1;
+    int best_score = USED_SCORE;
+    for (int i = 0; i < count; i++) {
+        if (scores[i] > best_score) {
+            best_score = scores[i];
+            best = i;
+        }
+    }
+    if (best >= 0) scores[best] = USED_SCORE;
+    return best;
+}

@@ -1,16 +1,38 @@
-// stub: replaced by the alpha-beta search
 #include "search/search.h"
 
+#include <cstdio>
+#include <cstdlib>
+
 #include "eval/eval.h"
+#include "interface/game.h"
+#include "partner/partner.h"
+#include "position/attacks.h"
+#include "position/board.h"
+#include "position/makemove.h"
+#include "position/movegen.h"
+#include "position/zobrist.h"
+#include "search/ordering.h"
+#include "search/qsearch.h"
+#include "search/think.h"
+#include "search/timecontrol.h"
+#include "search/tt.h"
+#include "stb/stb.h"
 
 long node_count, qnode_count;
+long null_tries, null_cuts, threat_exts, check_exts, recapture_exts;
+long drop_reductions, futility_prunes, fail_highs, first_fail_highs;
+long egtb_probes, egtb_hits;
+
 int stop_search;
 int iter_depth;
 int following_pv;
 int time_extended;
-long null_tries, null_cuts, threat_exts, check_exts, recapture_exts;
-long drop_reductions, futility_prunes, fail_highs, first_fail_highs;
-long egtb_probes, egtb_hits;
+
+int opt_futility = 1;
+int opt_drop_reduction = 1;
+int opt_drop_pruning;
+int opt_one_reply;
+int opt_recapture;
 
 Move path[MAX_PLY];
 int check_at[MAX_PLY];
@@ -20,4 +42,344 @@ Move killer1[MAX_PLY], killer2[MAX_PLY], killer3[MAX_PLY];
 int killer1_hits[MAX_PLY], killer2_hits[MAX_PLY], killer3_hits[MAX_PLY];
 int history_table[144][144];
 
-int search(int, int, int, int) { return eval(); }
+namespace {
+
+constexpr uint32_t NULL_MOVE_KEY = 0xdeadbeefu;
+constexpr int CHECK_INTERVAL_MASK = 8191;
+
+// Recapture classes by piece code; knights and bishops share one.
+constexpr int value_class[PIECE_CODES] = {0, 1, 1, 2, 2, 5, 5, 3, 3, 4, 4, 2, 2, 0, 0, 0, 0};
+
+inline int class_of(int piece) {
+    return piece >= 0 && piece < PIECE_CODES ? value_class[piece] : 0;
+}
+
+// Losers evaluation reports a decided game as +-1000000.
+inline int losers_mate(int r) { return r > 0 ? INF - ply : ply - INF; }
+
+inline void copy_pv(const Move& m) {
+    Move* row = pv_table[ply];
+    const Move* next = pv_table[ply + 1];
+    row[ply] = m;
+    int end = pv_len[ply + 1];
+    for (int j = ply + 1; j < end; j++) row[j] = next[j];
+    pv_len[ply] = end > ply + 1 ? end : ply + 1;
+}
+
+}  // namespace
+
+int search_depth_limit() { return max_depth > MAX_SEARCH_DEPTH ? MAX_SEARCH_DEPTH : max_depth; }
+
+void update_killers(int p, const Move& m) {
+    if (same_move(m, killer1[p])) {
+        killer1_hits[p] += 1;
+    } else if (same_move(m, killer2[p])) {
+        killer2_hits[p] += 1;
+        if (killer2_hits[p] > killer1_hits[p]) {
+            Move t = killer1[p];
+            killer1[p] = killer2[p];
+            killer2[p] = t;
+            int h = killer1_hits[p];
+            killer1_hits[p] = killer2_hits[p];
+            killer2_hits[p] = h;
+        }
+    } else if (same_move(m, killer3[p])) {
+        killer3_hits[p] += 1;
+        if (killer3_hits[p] > killer2_hits[p]) {
+            Move t = killer2[p];
+            killer2[p] = killer3[p];
+            killer3[p] = t;
+            int h = killer2_hits[p];
+            killer2_hits[p] = killer3_hits[p];
+            killer3_hits[p] = h;
+        }
+    } else {
+        killer3[p] = m;
+        killer3_hits[p] = 1;
+    }
+}
+
+int check_time_and_input() {
+    if (input_pending()) {
+        stop_search = 1;
+        return 1;
+    }
+    if (elapsed_cs(read_clock(), search_start) >= time_budget && iter_depth > 1) {
+        int floor = 4 * time_budget > 1000 ? 4 * time_budget : 1000;
+        if (root_fail_low && !time_extended && !fixed_move_time && !play_fast && variant != BUGHOUSE &&
+            time_left > floor) {
+            time_extended = 1;
+            int old = time_budget;
+            time_budget += allocate_time();
+            std::printf("Extended from %d to %d, time left %d\n", old, time_budget, time_left);
+        } else {
+            stop_search = 1;
+            return 1;
+        }
+    }
+    return 0;
+}
+
+int search(int alpha, int beta, int depth, int is_null) {
+    if ((node_count & CHECK_INTERVAL_MASK) == 0 && check_time_and_input()) return 0;
+
+    const int alpha0 = alpha;
+    pv_len[ply] = ply;
+
+    if (is_draw()) return 0;
+
+    if ((path[ply].captured != EMPTY || ply == 2) && variant == SUICIDE && num_pieces <= 3 && stb_loaded) {
+        egtb_probes += 1;
+        int r = stb_probe(white_to_move);
+        if (r != -128) {
+            egtb_hits += 1;
+            return r == 0 ? 0 : r > 0 ? r + STB_SCORE : r - STB_SCORE;
+        }
+    }
+
+    const int limit = search_depth_limit();
+    const int in_chk = check_at[ply];
+    int extended = 0;
+    if (ply <= limit) {
+        if (in_chk && (ply <= 2 * iter_depth || depth == 0)) {
+            depth += 1;
+            check_exts += 1;
+            extended = 1;
+        } else if (opt_recapture && ply > 2 && ply < 2 * iter_depth && depth <= 2 &&
+                   path[ply].captured != EMPTY &&
+                   class_of(path[ply].captured) == class_of(path[ply - 1].captured)) {
+            depth += 1;
+            recapture_exts += 1;
+            extended = 1;
+        }
+    }
+
+    if (depth <= 0 || ply >= limit) {
+        if (variant == SUICIDE) return eval();
+        if (variant == LOSERS) {
+            int r = eval();
+            return (r == INF || r == -INF) ? losers_mate(r) : r;
+        }
+        captures = 1;
+        int r = qsearch(alpha, beta, limit);
+        captures = 0;
+        return r;
+    }
+
+    int threat = 0, null_ok = 1, hash_move = -1, score = 0;
+    switch (probe_tt(&score, alpha, beta, &hash_move, &threat, &null_ok, depth)) {
+    case UPPER:
+        if (score <= alpha) return score;
+        if (score < beta) beta = score;
+        hash_move = -1;
+        break;
+    case LOWER:
+        if (score >= beta) return score;
+        if (score > alpha) alpha = score;
+        break;
+    case EXACT:
+        return score;
+    case TT_MISS:
+        threat = 0;
+        hash_move = -1;
+        break;
+    default:
+        break;
+    }
+    if (hash_move == NO_MOVE) hash_move = -1;
+
+    Move list[MAX_MOVES];
+    int scores[MAX_MOVES];
+    int exchange[MAX_MOVES];
+    int count = 0;
+    bool listed = false;
+
+    if (variant == LOSERS) {
+        int r = eval();
+        if (r == INF || r == -INF) return losers_mate(r);
+        captures = 1;
+        gen_moves(list);
+        count = num_moves;
+        int legal = 0;
+        for (int i = 0; i < count && !legal; i++) {
+            make_move(list, i);
+            legal = check_legal(list, i, in_chk);
+            unmake_move(list, i);
+        }
+        if (!legal) {
+            captures = 0;
+            gen_moves(list);
+            count = num_moves;
+        }
+        captures = 0;
+        listed = true;
+    }
+
+    if (is_null || (phase == ENDGAME && depth > 6) || in_chk || !null_ok || following_pv || threat) {
+        if (threat == 1) {
+            threat_exts += 1;
+            depth += 1;
+            extended += 1;
+        }
+    } else if (variant == SUICIDE || (variant == LOSERS && count > 0 && list[0].captured != EMPTY)) {
+        // no null move where captures are compulsory
+    } else {
+        white_to_move ^= 1;
+        ply += 1;
+        fifty += 1;
+        hash ^= NULL_MOVE_KEY;
+        const int saved_ep = ep_square;
+        ep_square = 0;
+        // Nobody is in check after a null move from a position without check.
+        check_at[ply] = 0;
+
+        int reduced;
+        if (variant == CRAZYHOUSE || variant == BUGHOUSE) reduced = depth > 3 ? depth - 3 : depth - 2;
+        else reduced = depth > 11 ? depth - 5 : depth > 6 ? depth - 4 : depth - 3;
+        int s = -search(-beta, -beta + 1, reduced, 1);
+
+        hash ^= NULL_MOVE_KEY;
+        fifty -= 1;
+        ply -= 1;
+        white_to_move ^= 1;
+        ep_square = saved_ep;
+
+        if (stop_search) return 0;
+        null_tries += 1;
+        if (s >= beta) {
+            null_cuts += 1;
+            store_tt(s, alpha, beta, NO_MOVE, 0, depth);
+            return s;
+        }
+        if (s < MATE_THREAT) {
+            threat = 1;
+            threat_exts += 1;
+            depth += 1;
+            extended += 1;
+        }
+    }
+
+    int best = -INF;
+    int fprune = 0, fmax = 0;
+    if (phase != ENDGAME && variant != SUICIDE && opt_futility && extended == 0) {
+        const int m = white_to_move ? material : -material;
+        if (depth == 3 && m + 900 <= alpha) depth = 2;
+        if (depth == 2 && m + 500 <= alpha) {
+            fprune = 1;
+            fmax = best = m + 500;
+        }
+        const int margin = variant == NORMAL ? 150 : 200;
+        if (depth == 1 && m + margin <= alpha) {
+            fprune = 1;
+            fmax = best = m + margin;
+        }
+    }
+
+    if (!listed) {
+        gen_moves(list);
+        count = num_moves;
+        if (variant == SUICIDE && count == 1) depth += 1;
+    }
+
+    int legal_moves = 0;
+    int no_legal_move = 1;
+    int best_index = -1;
+
+    if (count > 0) {
+        order_moves(list, scores, exchange, count, hash_move);
+        const int futility_weight = (variant == NORMAL || variant == LOSERS) ? 1 : 2;
+        const bool pawn_push_rules = variant == NORMAL || variant == SUICIDE || variant == LOSERS;
+        const uint32_t history_slot = static_cast<uint32_t>(game_ply + ply);  // child's ply index
+        int first = 1;
+        for (;;) {
+            const int i = select_next(scores, count);
+            if (i < 0) break;
+            const Move& mv = list[i];
+            make_move(list, i);
+            hash_history[history_slot] = hash;
+            path[ply] = mv;
+            if (!check_legal(list, i, in_chk)) {
+                unmake_move(list, i);
+                continue;
+            }
+            const int c = gives_check(list, i);
+            check_at[ply] = c;
+            int ext = 0;
+            if (!c && pawn_push_rules && depth <= 2) {
+                const int p = board[mv.target];
+                if ((p == WPAWN && rank_of[mv.target] >= 6) || (p == BPAWN && rank_of[mv.target] <= 3)) ext = 1;
+            }
+            bool pruned = false;
+            if (mv.from == 0) {
+                if (depth > 1 && !c && !in_chk && !following_pv && opt_drop_reduction) {
+                    ext -= 1;
+                    drop_reductions += 1;
+                } else if (depth == 1 && !in_chk && opt_drop_pruning) {
+                    const int w = count_attackers(mv.target, WHITE);
+                    const int b = count_attackers(mv.target, BLACK);
+                    pruned = white_to_move ? w > b : b > w;
+                }
+            }
+            if (!pruned && fprune && !c && mv.promoted == 0 &&
+                fmax + futility_weight * std::abs(piece_value[mv.captured]) <= alpha)
+                pruned = true;
+            if (pruned) {
+                futility_prunes += 1;
+                legal_moves += 1;
+                no_legal_move = 0;
+                unmake_move(list, i);
+                continue;
+            }
+
+            node_count += 1;
+            const int d = depth - 1 + ext;
+            int s;
+            if (first) {
+                s = -search(-beta, -alpha, d, 0);
+            } else {
+                s = -search(-alpha - 1, -alpha, d, 0);
+                if (!stop_search && s != -ILLEGAL_SCORE && alpha < s && s < beta) s = -search(-beta, -s, d, 0);
+            }
+            legal_moves += 1;
+            no_legal_move = 0;
+            unmake_move(list, i);
+            if (s > best) best = s;
+            if (stop_search) return 0;
+            if (s > alpha) {
+                if (s >= beta) {
+                    history_table[mv.from][mv.target] += depth * depth;
+                    if (mv.captured == EMPTY) update_killers(ply, mv);
+                    if (first) first_fail_highs += 1;
+                    fail_highs += 1;
+                    store_tt(s, alpha0, beta, i, threat, depth);
+                    return s;
+                }
+                alpha = s;
+                best_index = i;
+                copy_pv(mv);
+            }
+            first = 0;
+        }
+        if (legal_moves <= 1 && variant != SUICIDE && opt_one_reply) threat = 1;
+    }
+
+    if (no_legal_move) {
+        int s;
+        if (variant == SUICIDE || variant == LOSERS) s = INF - ply;
+        else if (in_check()) s = ply - INF;
+        else s = 0;
+        store_tt(s, alpha0, beta, 0, threat, depth);
+        return s;
+    }
+    if (fifty > 100) return 0;
+
+    const int idx = best_index >= 0 ? best_index : NO_MOVE;
+    if (best <= alpha0) {
+        if (!fprune) store_tt(best, alpha0, beta, idx, threat, depth);
+    } else if (fprune) {
+        store_tt(best, -INF, -INF, idx, threat, depth);
+    } else {
+        store_tt(best, alpha0, beta, idx, threat, depth);
+    }
+    return best;
+}

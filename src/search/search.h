@@ -1,17 +1,37 @@
-// Alpha-beta search. (stub)
+// Alpha-beta search below the root: a fail-soft principal-variation search
+// with null move, extensions, razoring and futility, killers and history,
+// and the triangular principal-variation table.
 #pragma once
 
 #include "position/types.h"
 
+constexpr int INF = 1000000;
+// Returned by qsearch when the side to move can capture the king.
+constexpr int ILLEGAL_SCORE = 50000;
+// A null-move score below this means a mate threat.
+constexpr int MATE_THREAT = -999900;
+// Suicide endgame-table results are offset by this.
+constexpr int STB_SCORE = 999871;
+
+// Search statistics, reset by think.
 extern long node_count, qnode_count;
-extern int stop_search;
-extern int iter_depth;
-extern int following_pv;
-extern int time_extended;
 extern long null_tries, null_cuts, threat_exts, check_exts, recapture_exts;
 extern long drop_reductions, futility_prunes, fail_highs, first_fail_highs;
 extern long egtb_probes, egtb_hits;
 
+extern int stop_search;
+extern int iter_depth;
+extern int following_pv;
+extern int time_extended;
+
+// Switches set by the configuration file.
+extern int opt_futility;        // 1 by default
+extern int opt_drop_reduction;  // 1 by default
+extern int opt_drop_pruning;
+extern int opt_one_reply;
+extern int opt_recapture;
+
+// Per-ply arrays, indexed by ply (the root is ply 1).
 extern Move path[MAX_PLY];
 extern int check_at[MAX_PLY];
 extern Move pv_table[MAX_PLY][MAX_PLY];
@@ -20,4 +40,17 @@ extern Move killer1[MAX_PLY], killer2[MAX_PLY], killer3[MAX_PLY];
 extern int killer1_hits[MAX_PLY], killer2_hits[MAX_PLY], killer3_hits[MAX_PLY];
 extern int history_table[144][144];
 
+// Deepest full-width ply: max_depth, held to what the per-ply arrays allow.
+int search_depth_limit();
+
+// Searches the node at ply (>= 2); path[ply] is the move that led here and
+// check_at[ply] whether the side to move is in check. The position is left
+// as found; with stop_search set on return the value means nothing.
 int search(int alpha, int beta, int depth, int is_null);
+
+// Records a quiet move that caused a cutoff at ply p among its killers.
+void update_killers(int p, const Move& m);
+
+// Clock and input check made every 8192 nodes; 1 when the search must stop
+// (stop_search is then set).
+int check_time_and_input();

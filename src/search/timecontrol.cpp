@@ -1,19 +1,85 @@
-// stub: replaced by time management and input polling
 #include "search/timecontrol.h"
 
-#include <chrono>
+#include <cstdio>
+
+#include "interface/game.h"
+#include "platform/clock.h"
+#include "platform/input.h"
+#include "position/board.h"
+#include "search/search.h"
+#include "search/think.h"
 
 TimeStamp search_start;
 int time_budget;
 
 TimeStamp read_clock() {
-    using namespace std::chrono;
-    long ms = static_cast<long>(
-        duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count());
-    return {ms / 1000, static_cast<int>(ms % 1000)};
+    TimeStamp t;
+    wall_clock(&t.seconds, &t.milliseconds);
+    return t;
 }
+
 int elapsed_cs(TimeStamp now, TimeStamp then) {
-    return static_cast<int>((now.seconds - then.seconds) * 100 + (now.milliseconds - then.milliseconds) / 10);
+    return static_cast<int>((now.seconds - then.seconds) * 100 +
+                            (now.milliseconds - then.milliseconds) / 10);
 }
-int allocate_time() { return 100; }
-int input_pending() { return 0; }
+
+int allocate_time() {
+    double t;
+    if (moves_per_tc != 0) {
+        t = (100.0 * tc_seconds + 6000.0 * tc_minutes) / moves_per_tc - 100;
+        if (time_bank != 0) {
+            t += 0.7 * time_bank;
+            time_bank = static_cast<int>(time_bank - 0.7 * time_bank);
+        }
+    } else {
+        double d = 20;
+        double base = 6000.0 * tc_minutes + 100.0 * tc_seconds;
+        if (((tc_minutes < 6 && tc_increment == 0) || time_left < 0.8 * base) && xboard_mode != 0) {
+            double diff = static_cast<double>(opp_time_left) - time_left;
+            if (diff > 0.2 * opp_time_left) d = 40;
+            else if (diff > 0.1 * opp_time_left) d = 30;
+            else if (diff > 0.05 * opp_time_left) d = 25;
+        }
+        if (variant == SUICIDE) {
+            d -= 10;
+        } else if (variant == LOSERS) {
+            d -= 5;
+        } else if (xboard_mode != 0) {
+            double diff = static_cast<double>(time_left) - opp_time_left;
+            if (diff > 0.2 * time_left) d -= 10;
+            else if (diff > 0.1 * time_left) d -= 5;
+        }
+        t = time_left / d;
+        if (tc_increment != 0) {
+            double rem = time_left - t;
+            if (rem - tc_increment > 500) t += tc_increment;
+            else if (rem - (2.0 / 3.0) * tc_increment > 100) t += (2.0 / 3.0) * tc_increment;
+        }
+    }
+    if (variant == BUGHOUSE) {
+        t *= 0.25;
+        if (opp_time_left > time_left || opp_time_left < 1500) t *= 0.5;
+    }
+    return static_cast<int>(t);
+}
+
+int input_pending() {
+    if (xboard_mode == 0) return 0;
+    if (!input_waiting(stdin)) return 0;
+    int c = std::fgetc(stdin);
+    if (c == '?') return 1;
+    if (c == '.') {
+        std::fgetc(stdin);
+        long e = elapsed_cs(read_clock(), search_start);
+        if (xboard_mode == 1)
+            std::printf("stat01: %ld %ld %d %d %d\n", e, static_cast<long>(node_count), iter_depth,
+                        root_moves_left, legal_root_moves);
+        else
+            std::printf("stat01: %ld %ld %d %d %d %s\n", e, static_cast<long>(node_count), iter_depth,
+                        root_moves_left, legal_root_moves, root_move_text);
+        return 0;
+    }
+    if (c != EOF) std::ungetc(c, stdin);
+    if (pondering) return 1;
+    return (variant == CRAZYHOUSE || variant == BUGHOUSE) ? 0 : 1;
+}

@@ -1,13 +1,53 @@
-// Transposition tables. (stub)
+// Transposition tables: tt_deep and tt_always for the full-width search (a
+// two-level table: the first keeps the deeper result), qtt for the
+// quiescence search. Entries are found by hash mod tt_size.
 #pragma once
 
-enum : int { TT_SHALLOW = 0, UPPER = 1, LOWER = 2, EXACT = 3, TT_MISS = 4 };
-constexpr int NO_MOVE = 500;
+#include <cstdint>
 
+// Probe results: a bound type, or TT_SHALLOW (found, not deep enough) or TT_MISS.
+enum : int { TT_SHALLOW = 0, UPPER = 1, LOWER = 2, EXACT = 3, TT_MISS = 4 };
+// Move index meaning "no best move".
+constexpr int NO_MOVE = 500;
+// Scores beyond this are mate scores.
+constexpr int MATE_BOUND = 999500;
+constexpr int DEFAULT_TT_SIZE = 300000;
+
+struct TTEntry {
+    int8_t depth;
+    uint16_t move;
+    uint32_t flags;  // bit 0: black to move, bit 1: threat, bits 2-3: bound type
+    uint32_t key;
+    uint32_t hold_key;
+    int32_t score;
+};
+
+struct QTTEntry {
+    uint16_t move;
+    uint32_t flags;  // bit 0: black to move, bits 1-2: bound type
+    uint32_t key;
+    uint32_t hold_key;
+    int32_t score;
+};
+
+// Entries per table; alloc_tt raises values below 1 to 1.
+extern int tt_size;
+extern TTEntry* tt_deep;
+extern TTEntry* tt_always;
+extern QTTEntry* qtt;
 extern long tt_stores, tt_probes, tt_hits;
 
+// Allocates the three tables zeroed (releasing earlier ones) and prints the
+// sizes; ends the program with status 1 when memory runs out.
 void alloc_tt();
 void free_tt();
+// Zeroes tt_deep and tt_always.
 void clear_tt();
 void clear_tt_deep();
+
+void store_tt(int score, int alpha, int beta, int move, int threat, int depth);
 int probe_tt(int* score, int alpha, int beta, int* move, int* threat, int* null_ok, int depth);
+void store_qtt(int score, int alpha, int beta, int move);
+int probe_qtt(int* score, int* move);
+// Writes a learned position into tt_always unconditionally.
+void store_tt_learned(int score, unsigned key, unsigned hold_key, int side_bit, int move, int depth);

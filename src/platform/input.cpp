@@ -1,0 +1,19 @@
+#include "platform/input.h"
+
+#include <poll.h>
+
+int input_waiting(FILE* in) {
+#ifdef __GLIBC__
+    // Characters already in the stream (read-ahead or pushed back with
+    // ungetc) are invisible to poll.
+    if (in->_IO_read_ptr < in->_IO_read_end) return 1;
+#endif
+    pollfd p;
+    p.fd = fileno(in);
+    p.events = POLLIN;
+    p.revents = 0;
+    int r = poll(&p, 1, 0);
+    if (r < 0) return 0;
+    // End of input and errors also count: the next read will not block.
+    return r > 0 && (p.revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) ? 1 : 0;
+}

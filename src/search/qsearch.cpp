@@ -1,0 +1,90 @@
+#include "search/qsearch.h"
+
+#include "eval/eval.h"
+#include "position/board.h"
+#include "position/makemove.h"
+#include "position/movegen.h"
+#include "search/ordering.h"
+#include "search/search.h"
+#include "search/tt.h"
+
+int qsearch(int alpha, int beta, int qdepth) {
+    pv_len[ply] = ply;
+    if ((node_count & 8191) == 0 && check_time_and_input()) return 0;
+
+    if (qdepth <= 0 || ply > search_depth_limit()) {
+        // The caller counts this node after the call; it is not a node.
+        node_count -= 1;
+        qnode_count -= 1;
+        return eval();
+    }
+
+    const int alpha0 = alpha;
+    int score = 0, best_move = -1;
+    switch (probe_qtt(&score, &best_move)) {
+    case UPPER:
+        if (score <= alpha) return score;
+        if (score < beta) beta = score;
+        break;
+    case LOWER:
+        if (score >= beta) return score;
+        if (score > alpha) alpha = score;
+        break;
+    case EXACT:
+        return score;
+    default:
+        best_move = -1;
+        break;
+    }
+
+    const int stand_pat = eval();
+    if (stand_pat >= beta) {
+        store_qtt(stand_pat, alpha0, beta, NO_MOVE);
+        return stand_pat;
+    }
+    if (stand_pat > alpha) alpha = stand_pat;
+    const int delta = alpha - stand_pat - 150;
+
+    Move list[MAX_MOVES];
+    int scores[MAX_MOVES];
+    int exchange[MAX_MOVES];
+    gen_moves(list);
+    if (kingcap) return ILLEGAL_SCORE;
+    const int count = num_moves;
+    order_moves(list, scores, exchange, count, best_move);
+
+    int none_searched = 1;
+    for (;;) {
+        const int i = select_next(scores, count);
+        if (i < 0) break;
+        const Move& mv = list[i];
+        if (mv.promoted == 0 && !(exchange[i] >= delta && exchange[i] >= 0)) continue;
+        make_move(list, i);
+        const int s = -qsearch(-beta, -alpha, qdepth - 1);
+        const bool searched = s != -ILLEGAL_SCORE;
+        if (searched) {
+            node_count += 1;
+            qnode_count += 1;
+            none_searched = 0;
+        }
+        unmake_move(list, i);
+        if (stop_search) return 0;
+        if (searched && s > alpha) {
+            best_move = i;
+            if (s >= beta) {
+                store_qtt(s, alpha0, beta, best_move);
+                return s;
+            }
+            alpha = s;
+            Move* row = pv_table[ply];
+            const Move* next = pv_table[ply + 1];
+            row[ply] = mv;
+            const int end = pv_len[ply + 1];
+            for (int j = ply + 1; j < end; j++) row[j] = next[j];
+            pv_len[ply] = end > ply + 1 ? end : ply + 1;
+        }
+    }
+    if (none_searched) return stand_pat;
+    store_qtt(alpha, alpha0, beta, best_move);
+    return alpha;
+}

@@ -103,11 +103,13 @@ void engine_turn() {
     if (sitting && go_count == 0) return;
 
     bool chess_like = variant == NORMAL || variant == CRAZYHOUSE || variant == BUGHOUSE;
+    // In auto mode the engine plays the side to move, whatever computer_side says.
+    int side = auto_mode ? white_to_move : computer_side;
     bool play = false;
     switch (game_result) {
     case RESULT_NONE: play = true; break;
-    case RESULT_BLACK_MATES: play = chess_like && computer_side == BLACK; break;
-    case RESULT_WHITE_MATES: play = chess_like && computer_side == WHITE; break;
+    case RESULT_BLACK_MATES: play = chess_like && side == BLACK; break;
+    case RESULT_WHITE_MATES: play = chess_like && side == WHITE; break;
     default: break;
     }
     if (!play || (m.from == dummy_move.from && m.target == dummy_move.target)) {
@@ -300,8 +302,10 @@ void process_line(char* line) {
 void command_loop() {
     char line[LINE_SIZE] = "";
     for (;;) {
-        bool engine_to_move = !edit_mode && (white_to_move == computer_side || auto_mode) &&
-                              !force_mode && !sitting && game_result == RESULT_NONE;
+        // Analysis never plays a move itself, whatever the interface sent before.
+        bool engine_to_move = !edit_mode && !analyze_mode &&
+                              (white_to_move == computer_side || auto_mode) && !force_mode &&
+                              !sitting && game_result == RESULT_NONE;
         if (engine_to_move && game_ply >= MAX_GAME_PLY) {
             std::printf("Game record full (%d plies): Kolvo stops moving.\n", MAX_GAME_PLY);
             force_mode = 1;

@@ -43,51 +43,6 @@ bool is_no_move(const Move& m) { return m.from == dummy_move.from && m.target ==
 
 bool marked_lost(int i) { return i < MAX_PLY && root_lost[i]; }
 
-// Takes the highest-scored move not yet tried (the first of equal scores).
-int select_move(int* scores, int count) {
-    int best = -1;
-    int best_score = -MATE;
-    for (int i = 0; i < count; i++) {
-        if (scores[i] > best_score) {
-            best_score = scores[i];
-            best = i;
-        }
-    }
-    if (best < 0) return -1;
-    scores[best] = -MATE;
-    return best;
-}
-
-void update_root_killers(const Move& m) {
-    const int p = 1;
-    if (same_move(m, killer1[p])) {
-        killer1_hits[p] += 1;
-    } else if (same_move(m, killer2[p])) {
-        killer2_hits[p] += 1;
-        if (killer2_hits[p] > killer1_hits[p]) {
-            Move t = killer1[p];
-            killer1[p] = killer2[p];
-            killer2[p] = t;
-            int h = killer1_hits[p];
-            killer1_hits[p] = killer2_hits[p];
-            killer2_hits[p] = h;
-        }
-    } else if (same_move(m, killer3[p])) {
-        killer3_hits[p] += 1;
-        if (killer3_hits[p] > killer2_hits[p]) {
-            Move t = killer2[p];
-            killer2[p] = killer3[p];
-            killer3[p] = t;
-            int h = killer2_hits[p];
-            killer2_hits[p] = killer3_hits[p];
-            killer3_hits[p] = h;
-        }
-    } else {
-        killer3[p] = m;
-        killer3_hits[p] = 1;
-    }
-}
-
 void copy_pv_to_root(const Move& m) {
     int len = pv_len[2];
     if (len < 2) len = 2;
@@ -227,7 +182,7 @@ Move root_search(int alpha, int beta, int depth) {
     order_moves(list, scores, exchange, count, -1);
 
     for (;;) {
-        int i = select_move(scores, count);
+        int i = select_next(scores, count);
         if (i < 0) break;
         if (!all_root_lost && marked_lost(i) && (variant == SUICIDE || variant == LOSERS)) continue;
 
@@ -302,7 +257,7 @@ Move root_search(int alpha, int beta, int depth) {
         if (stop_search) return best;
 
         if (searched && score > alpha) {
-            update_root_killers(list[i]);
+            update_killers(1, list[i]);
             int from = list[i].from, target = list[i].target;
             if (from >= 0 && from < BOARD_SIZE && target >= 0 && target < BOARD_SIZE)
                 history_table[from][target] += depth * depth;
@@ -352,6 +307,8 @@ Move think() {
         completed_depth = 0;
         root_best_index = -1;
 
+        // A status request answered by this poll reports from now, not from the last search.
+        search_start = read_clock();
         if ((analyze_mode || pondering) && input_pending()) return dummy_move;
 
         search_start = read_clock();

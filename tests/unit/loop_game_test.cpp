@@ -1,0 +1,188 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "interface/commands.h"
+#include "interface/game.h"
+#include "position/board.h"
+#include "position/holdings.h"
+#include "position/zobrist.h"
+#include "interface/notation.h"
+#include "search/think.h"
+
+namespace {
+
+struct Snapshot {
+    int board_[BOARD_SIZE];
+    int pieces_[PIECE_SLOTS];
+    int squares_[BOARD_SIZE];
+    int moved_[BOARD_SIZE];
+    uint32_t hash_, hold_hash_;
+    int side, ep, fifty_, material_, num;
+
+    static Snapshot take() {
+        Snapshot s;
+        std::memcpy(s.board_, board, sizeof board);
+        std::memcpy(s.pieces_, pieces, sizeof pieces);
+        std::memcpy(s.squares_, squares, sizeof squares);
+        std::memcpy(s.moved_, moved, sizeof moved);
+        s.hash_ = hash;
+        s.hold_hash_ = hold_hash;
+        s.side = white_to_move;
+        s.ep = ep_square;
+        s.fifty_ = fifty;
+        s.material_ = material;
+        s.num = num_pieces;
+        return s;
+    }
+    bool operator==(const Snapshot& o) const {
+        return std::memcmp(board_, o.board_, sizeof board_) == 0 &&
+               std::memcmp(pieces_, o.pieces_, sizeof pieces_) == 0 &&
+               std::memcmp(squares_, o.squares_, sizeof squares_) == 0 &&
+               std::memcmp(moved_, o.moved_, sizeof moved_) == 0 && hash_ == o.hash_ &&
+               hold_hash_ == o.hold_hash_ && side == o.side && ep == o.ep && fifty_ == o.fifty_ &&
+               material_ == o.material_ && num == o.num;
+    }
+};
+
+class Game : public ::testing::Test {
+protected:
+    void SetUp() override {
+        init_zobrist();
+        variant = NORMAL;
+        giveaway = 0;
+        set_piece_values(NORMAL);
+        init_game();
+        compute_hash();
+        game_ply = 0;
+        hash_history[0] = hash;
+        xboard_mode = 0;
+        display_on = 0;
+        computer_side = BLACK;
+        force_mode = 1;
+        edit_mode = 0;
+        auto_mode = 0;
+        analyze_mode = 0;
+        pondering = 0;
+        post_thinking = 0;
+        fixed_move_time = 0;
+        max_depth = 40;
+        moves_per_tc = 40;
+        tc_minutes = 5;
+        tc_seconds = 0;
+        tc_increment = 0;
+        time_left = 30000;
+        time_bank = 0;
+        pn_root_black = 0;
+    }
+
+    std::string run(const char* text) {
+        char line[LINE_SIZE];
+        std::snprintf(line, sizeof line, "%s", text);
+        testing::internal::CaptureStdout();
+        process_line(line);
+        return testing::internal::GetCapturedStdout();
+    }
+
+    Move think_quietly() {
+        testing::internal::CaptureStdout();
+        Move m = think();
+        testing::internal::GetCapturedStdout();
+        return m;
+    }
+};
+
+TEST_F(Game, MovesAreRecordedAndTakenBackExactly) {
+    Snapshot start = Snapshot::take();
+    const char* moves[] = {"e2e4", "d7d5", "e4d5", "g8f6", "f1b5", "c7c6", "g1f3", "c6b5", "e1g1"};
+    for (const char* m : moves) EXPECT_EQ(run(m), "") << m;
+    EXPECT_EQ(game_ply, 9);
+    EXPECT_EQ(pn_root_black, 1);
+    EXPECT_EQ(std::string(game_text), "e2e4d7d5e4d5g8f6f1b5c7c6g1f3c6b5e1g1");
+    EXPECT_EQ(run("undo"), "Move number : 9\n");
+    EXPECT_EQ(pn_root_black, 0);
+    for (int i = 0; i < 4; i++) run("remove");
+    EXPECT_EQ(game_ply, 0);
+    EXPECT_TRUE(Snapshot::take() == start);
+    // Taking back more than there is changes nothing.
+    run("remove");
+    run("undo");
+    EXPECT_TRUE(Snapshot::take() == start);
+}
+
+TEST_F(Game, RemoveWithOneMoveChangesNothing) {
+    run("e2e4");
+    Snapshot after = Snapshot::take();
+    run("remove");
+    EXPECT_EQ(game_ply, 1);
+    EXPECT_TRUE(Snapshot::take() == after);
+}
+
+TEST_F(Game, IllegalAndShapedLines) {
+    EXPECT_EQ(run("e2e5"), "Illegal move: e2e5\n");
+    EXPECT_EQ(run("z9a0"), "Illegal move: z9a0\n");
+    xboard_mode = 1;
+    EXPECT_EQ(run("e2e5"), "Illegal move: e2e5\n");
+    EXPECT_EQ(run("E2E4"), "");
+    EXPECT_EQ(game_ply, 1);
+    EXPECT_EQ(board[E4], WPAWN);
+}
+
+TEST_F(Game, GameRecordLimitRefusesFurtherMoves) {
+    // Knights shuffle without repetition checks at the game level.
+    const char* cycle[] = {"g1f3", "g8f6", "f3g1", "f6g8"};
+    for (int i = 0; i < MAX_GAME_PLY; i++) run(cycle[i % 4]);
+    EXPECT_EQ(game_ply, MAX_GAME_PLY);
+    std::string out = run("g1f3");
+    EXPECT_NE(out.find("refused"), std::string::npos);
+    EXPECT_EQ(game_ply, MAX_GAME_PLY);
+    EXPECT_EQ(board[G1], WKNIGHT);
+}
+
+struct ThinkCase {
+    const char* name;
+    Variant variant;
+    const char* fen;
+    int computer;
+    int result;
+    const char* move;  // coordinate text of the returned move, "" for none
+};
+
+class ThinkResults : public Game, public ::testing::WithParamInterface<ThinkCase> {};
+
+TEST_P(ThinkResults, DetectsTheEndOfTheGame) {
+    const ThinkCase& c = GetParam();
+    variant = c.variant;
+    set_piece_values(c.variant);
+    ASSERT_EQ(read_fen(c.fen), 1);
+    hash_history[0] = hash;
+    computer_side = c.computer;
+    max_depth = 4;
+    fixed_move_time = 500;
+    Snapshot before = Snapshot::take();
+    Move m = think_quietly();
+    ply = 0;
+    EXPECT_TRUE(Snapshot::take() == before) << c.name;
+    EXPECT_EQ(game_result, c.result) << c.name;
+    char text[16] = "";
+    if (m.from || m.target) move_to_coord(text, m);
+    if (c.move) EXPECT_STREQ(text, c.move) << c.name;
+    else EXPECT_NE(text[0], '\0') << c.name;
+}
+
+const ThinkCase THINK_CASES[] = {
+    {"mate_in_one", NORMAL, "6k1/5ppp/8/8/8/8/8/R5K1 w - -", WHITE, RESULT_WHITE_MATES, "a1a8"},
+    {"mated", NORMAL, "R5k1/5ppp/8/8/8/8/8/6K1 b - -", BLACK, RESULT_WHITE_MATES, ""},
+    {"stalemate", NORMAL, "7k/5Q2/6K1/8/8/8/8/8 b - -", BLACK, RESULT_DRAW, ""},
+    {"only_move", NORMAL, "7k/8/8/8/8/8/6q1/7K w - -", WHITE, RESULT_NONE, "h1g2"},
+    {"suicide_without_pieces_wins", SUICIDE, "8/8/8/8/8/8/8/7p w - -", WHITE, RESULT_WHITE_MATES, ""},
+    {"ordinary_position", NORMAL, "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3", BLACK,
+     RESULT_NONE, nullptr},
+};
+
+INSTANTIATE_TEST_SUITE_P(All, ThinkResults, ::testing::ValuesIn(THINK_CASES),
+                         [](const ::testing::TestParamInfo<ThinkCase>& i) { return std::string(i.param.name); });
+
+}  // namespace

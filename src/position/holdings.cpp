@@ -15,45 +15,6 @@ char holding_text[HOLDING_TEXT_SIZE];
 int no_trade_retry;
 
 namespace {
-inline void add_hand_material(int p, int c, int sign) {
-    if (c == 0) white_hand_material += sign * hand_value[p];
-    else black_hand_material += sign * hand_value[p];
-}
-}  // namespace
-
-void add_holding(int p, int c) {
-    if (variant == CRAZYHOUSE) {
-        int k = ++holding[c][p];
-        hold_hash ^= zobrist[p][k];
-    }
-    material += piece_value[p];
-    add_hand_material(p, c, 1);
-}
-
-void remove_holding(int p, int c) {
-    if (variant == CRAZYHOUSE) {
-        hold_hash ^= zobrist[p][holding[c][p]];
-        holding[c][p]--;
-    }
-    material -= piece_value[p];
-    add_hand_material(p, c, -1);
-}
-
-void take_from_holding(int p, int c) {
-    hold_hash ^= zobrist[p][holding[c][p]];
-    holding[c][p]--;
-    add_hand_material(p, c, -1);
-    material -= piece_value[p];
-}
-
-void return_to_holding(int p, int c) {
-    int k = ++holding[c][p];
-    hold_hash ^= zobrist[p][k];
-    add_hand_material(p, c, 1);
-    material += piece_value[p];
-}
-
-namespace {
 
 // Hand letter to the white piece code, 0 for any other character.
 int held_kind(char ch) {

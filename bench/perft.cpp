@@ -1,6 +1,6 @@
 // Perft leaf rate per rule set, against fairy-stockfish's "go perft" on the
 // same positions when it is installed; rates use processor time of each
-// process. "--slow" adds the deep counts.
+// process, best of two runs. "--slow" adds the deep counts.
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -222,10 +222,15 @@ int main(int argc, char** argv) {
         if (c.hands) parse_holding(c.hands);
         ply = 0;
         captures = 0;
-        perft_nodes = 0;
-        double t0 = cpu_seconds();
-        perft(c.depth);
-        double secs = cpu_seconds() - t0;
+        // Best of two runs for both engines: the machine is shared.
+        double secs = 0;
+        for (int run = 0; run < 2; run++) {
+            perft_nodes = 0;
+            double t0 = cpu_seconds();
+            perft(c.depth);
+            double s = cpu_seconds() - t0;
+            if (run == 0 || s < secs) secs = s;
+        }
         Totals& t = totals[c.v];
         t.nodes += perft_nodes;
         t.seconds += secs;
@@ -234,8 +239,9 @@ int main(int argc, char** argv) {
         std::printf("%-10s d%d %11lld %s %7.2f s %6.2f Mn/s", rule_set_name(c.v), c.depth,
                     static_cast<long long>(perft_nodes), ok ? "ok " : "BAD", secs, perft_nodes / secs / 1e6);
         if (have_ref) {
-            double rsecs = 0;
+            double rsecs = 0, again = 0;
             int64_t rn = ref.perft(c, &rsecs);
+            if (ref.perft(c, &again) == rn && again < rsecs) rsecs = again;
             t.ref_nodes += rn;
             t.ref_seconds += rsecs;
             std::printf(" | fsf %11lld %7.2f s %6.2f Mn/s", static_cast<long long>(rn), rsecs, rn / rsecs / 1e6);

@@ -37,12 +37,32 @@ constexpr int RANK_FLIP[9] = {0, 8, 7, 6, 5, 4, 3, 2, 1};
 
 inline int iabs(int x) { return x < 0 ? -x : x; }
 
-// King distance; 1..7 for two different board squares.
-inline int dist(int a, int b) {
-    int dr = iabs(rank_of[a] - rank_of[b]);
-    int df = iabs(file_of[a] - file_of[b]);
-    return dr > df ? dr : df;
+// King distance table; 1..7 for two different board squares. Frame
+// squares count as file 0 and rank 0, as in file_of and rank_of.
+struct DistTable {
+    unsigned char v[BOARD_SIZE][BOARD_SIZE];
+};
+
+constexpr DistTable make_dist_table() {
+    DistTable t{};
+    int file[BOARD_SIZE] = {}, rank[BOARD_SIZE] = {};
+    for (int r = 1; r <= 8; r++)
+        for (int f = 1; f <= 8; f++) {
+            file[square_of(f, r)] = f;
+            rank[square_of(f, r)] = r;
+        }
+    for (int a = 0; a < BOARD_SIZE; a++)
+        for (int b = 0; b < BOARD_SIZE; b++) {
+            const int dr = rank[a] > rank[b] ? rank[a] - rank[b] : rank[b] - rank[a];
+            const int df = file[a] > file[b] ? file[a] - file[b] : file[b] - file[a];
+            t.v[a][b] = static_cast<unsigned char>(dr > df ? dr : df);
+        }
+    return t;
 }
+
+inline constexpr DistTable DIST = make_dist_table();
+
+inline int dist(int a, int b) { return DIST.v[a][b]; }
 
 // Per-file pawn counts and rear ranks, indexed by file + 1 so that files
 // -1..10 are addressable (only 1..8 ever hold pawns).

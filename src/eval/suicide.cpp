@@ -111,11 +111,14 @@ int suicide_score() {
         }
     });
 
-    // Opposite-coloured bishops pull the score towards zero.
     if (wb.count != 99 && bb.count != 99 && wb.count >= 1 && bb.count >= 1 &&
         wb.last_colour != bb.last_colour && num_pieces < 32)
-        score = static_cast<int>(num_pieces * 0.03125 * score);
+        score = opposite_bishop_scale(score, num_pieces);
     return score;
+}
+
+int opposite_bishop_scale(int score, int pieces_left) {
+    return static_cast<int>(pieces_left * 0.03125 * score);
 }
 
 int suicide_eval() { return cached_eval<suicide_score>(); }

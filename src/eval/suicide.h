@@ -26,6 +26,10 @@ constexpr SquareTable square_colours() {
 // 1 on dark squares (a1, c1, ..., b2, ...), 0 on light ones.
 inline constexpr SquareTable SQUARE_COLOUR = square_colours();
 
+// Opposite-coloured bishops pull the score towards zero: pieces_left / 32
+// of it, truncated toward zero.
+int opposite_bishop_scale(int score, int pieces_left);
+
 // Through the cache, for the side to move.
 int suicide_eval();
 // The white-relative score without the cache.

@@ -5,7 +5,6 @@
 
 #include <cstdint>
 
-
 // Probe results: a bound type, or TT_SHALLOW (found, not deep enough) or TT_MISS.
 enum : int { TT_SHALLOW = 0, UPPER = 1, LOWER = 2, EXACT = 3, TT_MISS = 4 };
 // Move index meaning "no best move".

@@ -47,14 +47,30 @@ for tool in xboard xvfb-run "$opponent"; do
 done
 
 set -- -noGUI -mm -mg "$games" -tc "$tc" -mps "$mps" -inc "$inc" \
-    -fcp "$KOLVO" -fd "$out/kolvo-dir" -scp "$opponent" -sd "$out" \
+    -fcp "$KOLVO" -fd "$out/kolvo-dir" -scp "$opponent" \
     -sgf "$out/games.pgn" -debug -nameOfDebugFile "$out/xboard.debug" \
     -showThinking true -xexit -saveSettingsOnExit false
 if [ "$variant" != normal ]; then set -- "$@" -variant "$variant"; fi
 if [ -n "${OPPONENT_OPTIONS:-}" ]; then set -- "$@" -secondOptions "$OPPONENT_OPTIONS"; fi
-if [ "${PONDER:-0}" = 1 ]; then set -- "$@" -ponder true; else set -- "$@" -ponder false; fi
+if [ "${PONDER:-0}" = 1 ]; then set -- "$@" -ponderNextMove true; else set -- "$@" -ponderNextMove false; fi
 
 echo "match: kolvo vs $opponent, $variant, $games games, tc $tc inc $inc mps $mps; files in $out"
-HOME=$home timeout $((games * 900 + 120)) xvfb-run -a xboard "$@" >"$out/xboard.out" 2>&1 || true
+# XBoard and the engines run in their own process group so that a hung
+# match can be ended as a whole.
+HOME=$home setsid xvfb-run -a xboard "$@" >"$out/xboard.out" 2>&1 &
+group=$!
+limit=$((games * 900 + 120))
+(
+    sleep "$limit" &
+    nap=$!
+    trap 'kill "$nap" 2>/dev/null; exit 0' TERM
+    wait "$nap"
+    echo "match timed out after $limit s" >&2
+    kill -TERM -- "-$group" 2>/dev/null
+) &
+watchdog=$!
+wait "$group" || true
+kill "$watchdog" 2>/dev/null || true
+kill -TERM -- "-$group" 2>/dev/null || true
 rm -rf "$home"
 python3 "$root/bench/pgn_summary.py" "$out/games.pgn" "$out/xboard.debug"

@@ -1,13 +1,109 @@
-// stub: replaced by the evaluation entry
 #include "eval/eval.h"
 
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "eval/crazyhouse.h"
+#include "eval/losers.h"
+#include "eval/normal.h"
+#include "eval/suicide.h"
 #include "position/board.h"
+#include "position/zobrist.h"
 
 int phase;
+
+int ecache_size = 200000;
 long ecache_probes, ecache_hits;
 
-int eval() { return white_to_move ? material : -material; }
-void compute_phase() { phase = 0; }
-void reset_ecache() {}
-void alloc_ecache() {}
-void free_ecache() {}
+static_assert(sizeof(ECacheEntry) == 12, "ECache entries are 12 bytes");
+
+namespace {
+
+// Stands in before the first allocation and after release, so that a
+// probe never needs a null test.
+ECacheEntry spare_slot[1];
+uint32_t ecache_slots = 1;
+
+}  // namespace
+
+ECacheEntry* ecache = spare_slot;
+
+int eval() {
+    switch (variant) {
+        case NORMAL: return normal_eval();
+        case SUICIDE: return suicide_eval();
+        case LOSERS: return losers_eval();
+        default: return zh_eval();
+    }
+}
+
+int normal_eval() {
+    switch (phase) {
+        case OPENING: return opening_eval();
+        case ENDGAME: return endgame_eval();
+        default: return middlegame_eval();
+    }
+}
+
+void compute_phase() {
+    int count = 0;
+    walk_pieces([&](int, int p) {
+        if (p != WPAWN && p != BPAWN && p != EMPTY && p != FRAME) count++;
+    });
+    if (count >= 12 && !(white_castled && black_castled) && (wking_loc == E1 || bking_loc == E8))
+        phase = OPENING;
+    else if (count > 6)
+        phase = MIDDLEGAME;
+    else
+        phase = ENDGAME;
+}
+
+void probe_ecache(int* score, int* hit) {
+    const ECacheEntry& e = ecache[hash % ecache_slots];
+    ecache_probes++;
+    if (e.hash == hash && e.hold_hash == hold_hash) {
+        *score = e.score;
+        *hit = 1;
+        ecache_hits++;
+    }
+}
+
+void store_ecache(int score) {
+    ECacheEntry& e = ecache[hash % ecache_slots];
+    e.hash = hash;
+    e.hold_hash = hold_hash;
+    e.score = score;
+}
+
+void reset_ecache() { std::memset(ecache, 0, sizeof(ECacheEntry) * ecache_slots); }
+
+void alloc_ecache() {
+    free_ecache();
+    if (ecache_size < 1) {
+        std::printf("Eval cache size %d is too small, using 1 entry.\n", ecache_size);
+        ecache_size = 1;
+    }
+    unsigned long n = static_cast<unsigned long>(ecache_size);
+    void* block = std::calloc(n, sizeof(ECacheEntry));
+    if (!block) {
+        std::printf("Out of memory allocating ECache.\n");
+        std::exit(1);
+    }
+    ecache = static_cast<ECacheEntry*>(block);
+    ecache_slots = static_cast<uint32_t>(n);
+    std::printf("Allocated %lu eval cache entries, totalling %lu bytes.\n", n,
+                n * static_cast<unsigned long>(sizeof(ECacheEntry)));
+}
+
+void free_ecache() {
+    if (ecache != spare_slot) std::free(ecache);
+    ecache = spare_slot;
+    ecache_slots = 1;
+    reset_ecache();
+}
+
+void eval_command() {
+    compute_phase();
+    std::printf("Eval: %d\n", eval());
+}

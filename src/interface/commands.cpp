@@ -13,6 +13,7 @@
 #include "eval/eval.h"
 #include "interface/config.h"
 #include "interface/display.h"
+#include "interface/edit.h"
 #include "interface/game.h"
 #include "interface/tools.h"
 #include "partner/partner.h"
@@ -384,45 +385,13 @@ int cmd_remove(char*) {
 }
 
 int cmd_edit(char*) {
-    edit_mode = 1;
-    edit_color = 0;
+    edit_begin();
     return 1;
 }
 
-int cmd_edit_done(char*) {
-    if (!edit_mode) return 0;
-    edit_mode = 0;
-    if (wking_loc == E1) white_castled = 0;
-    if (bking_loc == E8) black_castled = 0;
-    book_ply = 50;
-    std::memset(game_text, 0, sizeof game_text);
-    ep_square = 0;
-    game_ply = 0;
-    clear_tt();
-    compute_hash();
-    rebuild_piece_list();
-    return 1;
-}
+int cmd_edit_done(char*) { return edit_finish(); }
 
-int is_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-
-int cmd_edit_line(char* line) {
-    if (!edit_mode) return 0;
-    if (line[0] == 'c') {
-        edit_color = 1 - edit_color;
-        return 1;
-    }
-    if (line[0] == '#') {
-        clear_board();
-        game_ply = 0;
-        return 1;
-    }
-    if (is_letter(line[0]) && is_letter(line[1]) && line[2] >= '0' && line[2] <= '9') {
-        edit_place_piece(edit_color, line[0], line[1], line[2]);
-        return 1;
-    }
-    return 0;
-}
+int cmd_edit_line(char* line) { return edit_line(line); }
 
 int cmd_partner(char* line) {
     set_partner(arg_at(line, 7));

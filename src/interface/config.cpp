@@ -1,16 +1,168 @@
-// stub: replaced by the configuration reader
 #include "interface/config.h"
 
+#include <cerrno>
+#include <climits>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 
+#include "eval/crazyhouse.h"
 #include "eval/eval.h"
+#include "interface/game.h"
+#include "proof/pn.h"
+#include "search/search.h"
 #include "search/tt.h"
 
 int learning_enabled;
-char rc_fingerprint[16] = "110";
+char rc_fingerprint[RC_FINGERPRINT_SIZE] = "110";
+
+namespace {
+
+constexpr int DEFAULT_ECACHE_SIZE = 200000;
+constexpr int DEFAULT_PN_NODES = 200000;
+
+// Reads a decimal integer at the start of text (after blanks), held to the
+// int range. Returns 1 and advances *text past it when there was one.
+int parse_int(const char** text, int* out) {
+    char* end = nullptr;
+    errno = 0;
+    long v = std::strtol(*text, &end, 10);
+    if (end == *text) return 0;
+    if (v > INT_MAX) v = INT_MAX;
+    if (v < INT_MIN) v = INT_MIN;
+    *out = static_cast<int>(v);
+    *text = end;
+    return 1;
+}
+
+void parse_float(const char* text, float* out) {
+    char* end = nullptr;
+    double v = std::strtod(text, &end);
+    if (end == text) return;
+    if (!std::isfinite(v) || v > 1e30 || v < -1e30) v = 1e30;  // refused below
+    *out = static_cast<float>(v);
+}
+
+// Reads up to n integers separated by blanks into row; stops at the first
+// text that is not a number.
+void parse_row(const char* text, int* row, int n) {
+    for (int i = 0; i < n; i++)
+        if (!parse_int(&text, &row[i])) return;
+}
+
+// The next value line: comment lines are skipped; at the end of the file
+// the buffer keeps the last line read, which then stands for the item.
+void next_value_line(FILE* f, char* line) {
+    char next[LINE_SIZE];
+    while (read_line(f, next, LINE_SIZE)) {
+        std::snprintf(line, LINE_SIZE, "%s", next);
+        if (line[0] != '#') return;
+    }
+}
+
+void check_size(int* value, int max, int fallback, const char* what) {
+    if (*value >= 1 && *value <= max) return;
+    std::printf("kolvo.rc: %s %d refused (1 to %d allowed); using %d.\n", what, *value, max,
+                fallback);
+    *value = fallback;
+}
+
+void check_table(int* values, int n, const char* what) {
+    int clipped = 0;
+    for (int i = 0; i < n; i++) {
+        if (values[i] > MAX_RC_TABLE_VALUE) values[i] = MAX_RC_TABLE_VALUE, clipped = 1;
+        if (values[i] < -MAX_RC_TABLE_VALUE) values[i] = -MAX_RC_TABLE_VALUE, clipped = 1;
+    }
+    if (clipped)
+        std::printf("kolvo.rc: %s values held to -%d..%d.\n", what, MAX_RC_TABLE_VALUE,
+                    MAX_RC_TABLE_VALUE);
+}
+
+void read_values(FILE* f) {
+    tt_size = ecache_size = pn_max_nodes = 0;
+    zh_scale = 0.0f;
+    zh_hand_scaling = opt_drop_reduction = opt_drop_pruning = learning_enabled = 0;
+    opt_futility = opt_one_reply = opt_recapture = zh_king_patterns = zh_king_zone = 0;
+    for (auto& row : rc_zh_tropism)
+        for (int& v : row) v = 0;
+    for (auto& row : rc_king_zone_penalty)
+        for (int& v : row) v = 0;
+
+    int* const ints[] = {&tt_size, &ecache_size, &pn_max_nodes, nullptr,
+                         &zh_hand_scaling, &opt_drop_reduction, &opt_drop_pruning,
+                         &learning_enabled, &opt_futility, &opt_one_reply, &opt_recapture,
+                         &zh_king_patterns, &zh_king_zone};
+    char line[LINE_SIZE] = "";
+    for (int* item : ints) {
+        next_value_line(f, line);
+        const char* text = line;
+        if (item) parse_int(&text, item);
+        else parse_float(line, &zh_scale);
+    }
+    for (auto& row : rc_zh_tropism) {
+        next_value_line(f, line);
+        parse_row(line, row, 7);
+    }
+    for (auto& row : rc_king_zone_penalty) {
+        next_value_line(f, line);
+        parse_row(line, row, 9);
+    }
+
+    check_size(&tt_size, MAX_TT_SIZE, DEFAULT_TT_SIZE, "transposition table size");
+    check_size(&ecache_size, MAX_ECACHE_SIZE, DEFAULT_ECACHE_SIZE, "eval cache size");
+    check_size(&pn_max_nodes, MAX_PN_NODES, DEFAULT_PN_NODES, "proof-number node count");
+    if (!(zh_scale >= -MAX_ZH_SCALE && zh_scale <= MAX_ZH_SCALE)) {
+        std::printf("kolvo.rc: crazyhouse scale factor %g refused (-%g to %g allowed); using 1.0.\n",
+                    static_cast<double>(zh_scale), static_cast<double>(MAX_ZH_SCALE),
+                    static_cast<double>(MAX_ZH_SCALE));
+        zh_scale = 1.0f;
+    }
+    check_table(&rc_zh_tropism[0][0], 5 * 7, "tropism");
+    check_table(&rc_king_zone_penalty[0][0], 15 * 9, "king-zone");
+}
+
+void set_defaults() {
+    tt_size = DEFAULT_TT_SIZE;
+    ecache_size = DEFAULT_ECACHE_SIZE;
+    pn_max_nodes = DEFAULT_PN_NODES;
+    zh_scale = 1.0f;
+    zh_hand_scaling = 1;
+    opt_drop_reduction = 1;
+    opt_drop_pruning = 0;
+    learning_enabled = 0;
+    opt_futility = 1;
+    opt_one_reply = 0;
+    opt_recapture = 0;
+    zh_king_patterns = 1;
+    zh_king_zone = 0;
+}
+
+}  // namespace
 
 void read_rc_file() {
-    std::printf("No configuration file!\n");
+    FILE* f = std::fopen(RC_FILE_NAME, "r");
+    if (f) {
+        rc_loaded = 1;
+        read_values(f);
+        std::fclose(f);
+    } else {
+        std::printf("No configuration file!\n");
+        set_defaults();
+        rc_loaded = 0;
+    }
+
+    // A weighted sum, not a bit mask: switch values above 1 carry over.
+    const unsigned sum = static_cast<unsigned>(rc_loaded) +
+                         2u * static_cast<unsigned>(zh_hand_scaling) +
+                         4u * (zh_scale == 1.0f ? 1u : 0u) +
+                         8u * static_cast<unsigned>(opt_drop_reduction) +
+                         16u * static_cast<unsigned>(opt_drop_pruning) +
+                         32u * static_cast<unsigned>(opt_futility) +
+                         64u * static_cast<unsigned>(zh_king_patterns) +
+                         128u * static_cast<unsigned>(zh_king_zone);
+    std::snprintf(rc_fingerprint, sizeof rc_fingerprint, "%u", sum);
+
+    init_zh_tables();
     alloc_tt();
     alloc_ecache();
 }

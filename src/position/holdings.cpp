@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "eval/eval.h"
 #include "interface/game.h"
 #include "position/board.h"
 #include "position/zobrist.h"
@@ -13,45 +14,6 @@ const int flip_piece[13] = {0, 2, 1, 4, 3, 0, 0, 8, 7, 10, 9, 12, 11};
 const int pawn_of_captor[13] = {0, 2, 1, 2, 1, 0, 0, 2, 1, 2, 1, 2, 1};
 char holding_text[HOLDING_TEXT_SIZE];
 int no_trade_retry;
-
-namespace {
-inline void add_hand_material(int p, int c, int sign) {
-    if (c == 0) white_hand_material += sign * hand_value[p];
-    else black_hand_material += sign * hand_value[p];
-}
-}  // namespace
-
-void add_holding(int p, int c) {
-    if (variant == CRAZYHOUSE) {
-        int k = ++holding[c][p];
-        hold_hash ^= zobrist[p][k];
-    }
-    material += piece_value[p];
-    add_hand_material(p, c, 1);
-}
-
-void remove_holding(int p, int c) {
-    if (variant == CRAZYHOUSE) {
-        hold_hash ^= zobrist[p][holding[c][p]];
-        holding[c][p]--;
-    }
-    material -= piece_value[p];
-    add_hand_material(p, c, -1);
-}
-
-void take_from_holding(int p, int c) {
-    hold_hash ^= zobrist[p][holding[c][p]];
-    holding[c][p]--;
-    add_hand_material(p, c, -1);
-    material -= piece_value[p];
-}
-
-void return_to_holding(int p, int c) {
-    int k = ++holding[c][p];
-    hold_hash ^= zobrist[p][k];
-    add_hand_material(p, c, 1);
-    material += piece_value[p];
-}
 
 namespace {
 
@@ -88,6 +50,7 @@ void parse_holding(const char* text) {
         for (int& n : row) n = 0;
     hold_hash = HOLD_HASH_START;
     white_hand_material = black_hand_material = 0;
+    reset_ecache();
 
     const char* s = text;
     for (int c = 0; c < 2; c++) {

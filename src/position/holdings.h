@@ -3,6 +3,9 @@
 
 #include <cstdint>
 
+#include "position/board.h"
+#include "position/zobrist.h"
+
 extern int holding[2][16];  // [0] white hand by white codes, [1] black hand by black codes
 extern int white_hand_material, black_hand_material;
 extern int hand_value[13];
@@ -15,11 +18,31 @@ constexpr int MAX_HELD = 32;
 extern char holding_text[HOLDING_TEXT_SIZE];  // last "holding" text (bughouse)
 extern int no_trade_retry;
 
-// p is the piece code as held; c the owner (0 white, 1 black).
-void add_holding(int p, int c);
-void remove_holding(int p, int c);
-void take_from_holding(int p, int c);
-void return_to_holding(int p, int c);
+// p is the piece code as held; c the owner (0 white, 1 black). Inline: they
+// run inside make/unmake.
+// A captured piece enters the captor's hand (only crazyhouse keeps the hand).
+inline void add_holding(int p, int c) {
+    if (variant == CRAZYHOUSE) hold_hash ^= zobrist[p][++holding[c][p]];
+    material += piece_value[p];
+    (c ? black_hand_material : white_hand_material) += hand_value[p];
+}
+inline void remove_holding(int p, int c) {
+    if (variant == CRAZYHOUSE) hold_hash ^= zobrist[p][holding[c][p]--];
+    material -= piece_value[p];
+    (c ? black_hand_material : white_hand_material) -= hand_value[p];
+}
+// A piece leaves the hand by a drop, and its reverse.
+inline void take_from_holding(int p, int c) {
+    hold_hash ^= zobrist[p][holding[c][p]--];
+    (c ? black_hand_material : white_hand_material) -= hand_value[p];
+    material -= piece_value[p];
+}
+inline void return_to_holding(int p, int c) {
+    hold_hash ^= zobrist[p][++holding[c][p]];
+    (c ? black_hand_material : white_hand_material) += hand_value[p];
+    material += piece_value[p];
+}
+
 // Sets both hands from text such as "[PNq] [bb]"; a stray character ends
 // the parse with what was read so far.
 void parse_holding(const char* text);

@@ -1,5 +1,9 @@
 #include "position/makemove.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "position/attacks.h"
 #include "position/board.h"
 #include "position/holdings.h"
@@ -35,6 +39,26 @@ constexpr LineTable make_line_table() {
 }
 constexpr LineTable LINES = make_line_table();
 
+// The lowest free piece number; the caller makes sure there is one (1..61).
+inline int lowest_free_number() {
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    for (int b = 0; b + 4 <= PIECE_SLOTS; b += 4) {
+        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pieces + b));
+        int mask = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(v, zero)));
+        if (b == 0) mask &= ~1;  // entry 0 is no piece
+        if (mask) return b + __builtin_ctz(static_cast<unsigned>(mask));
+    }
+    for (int n = PIECE_SLOTS / 4 * 4; n < PIECE_SLOTS; n++)
+        if (!pieces[n]) return n;
+    return PIECE_SLOTS - 1;
+#else
+    int n = 1;
+    while (n < PIECE_SLOTS - 1 && pieces[n]) n++;
+    return n;
+#endif
+}
+
 inline int zh_holdings() { return variant == CRAZYHOUSE || variant == BUGHOUSE; }
 
 // After a move by the side not to move: does the line from the king k
@@ -68,8 +92,7 @@ void make_move(const Move* list, int i) {
     if (f == 0) {
         const int q = m.promoted;
         num_pieces++;
-        int n = 1;
-        while (pieces[n]) n++;
+        const int n = lowest_free_number();
         u.captured_num = 0;
         u.captured_promoted = is_promoted[n];
         pieces[n] = t;
@@ -286,6 +309,7 @@ void unmake_move(const Move* list, int i) {
 int check_legal(const Move* list, int i, int was_in_check) {
     if (variant == SUICIDE) return 1;
     const Move& m = list[i];
+    if (m.from == 0 && !was_in_check) return 1;  // a drop cannot uncover an attack
     const int opp = white_to_move;
     const int mover_white = opp ^ 1;
     const int k = mover_white ? wking_loc : bking_loc;
@@ -298,7 +322,6 @@ int check_legal(const Move* list, int i, int was_in_check) {
     }
     if (k < A1 || k > H8 || board[k] == FRAME) return 1;  // no king of the mover
     if (was_in_check) return !is_attacked(k, opp);
-    if (m.from == 0) return 1;
     if (board[m.target] == (mover_white ? WKING : BKING)) return !is_attacked(k, opp);
     if (exposed_through(k, m.from, mover_white)) return 0;
     // An en-passant capture also empties the captured pawn's square.

@@ -1,5 +1,7 @@
 #include "position/movegen.h"
 
+#include <initializer_list>
+
 #include "position/board.h"
 #include "position/holdings.h"
 
@@ -36,251 +38,245 @@ constexpr TargetTables TARGETS = make_target_tables();
 constexpr int MOST_PER_PIECE = 28;
 constexpr int MOST_PER_SQUARE = 5;
 
-Move* out;
-const int8_t* kind;  // target kinds for the side to move
 int suicide;
 
-inline void put(int f, int t, int c, int promoted, int castled, int ep) {
-    Move& m = out[num_moves++];
-    m.from = f;
-    m.target = t;
-    m.captured = c;
-    m.promoted = promoted;
-    m.castled = castled;
-    m.ep = ep;
+// The helpers below take the write position and return the new one, and get
+// the loop-invariant state as arguments, so that it stays in registers.
+struct Ctx {
+    const int8_t* kind;  // target kinds for the side to move
+    int quiet;           // quiet moves wanted (captures == 0)
+};
+
+inline Move* put(Move* m, int f, int t, int c, int promoted, int castled, int ep) {
+    m->from = f;
+    m->target = t;
+    m->captured = c;
+    m->promoted = promoted;
+    m->castled = castled;
+    m->ep = ep;
+    return m + 1;
 }
 
-// Knight and king steps and slide squares; returns 1 when a slide goes on.
-inline int to_square(int f, int t) {
+// Knight and king steps.
+inline Move* step(Move* m, const Ctx& x, int f, int t) {
     const int c = board[t];
-    switch (kind[c]) {
-        case T_EMPTY:
-            if (!captures) put(f, t, EMPTY, 0, 0, 0);
-            return 1;
-        case T_ENEMY:
-            capture_found = 1;
-            put(f, t, c, 0, 0, 0);
-            return 0;
-        case T_KING: kingcap = 1; return 0;
-        default: return 0;
+    switch (x.kind[c]) {
+        case T_EMPTY: return x.quiet ? put(m, f, t, EMPTY, 0, 0, 0) : m;
+        case T_ENEMY: capture_found = 1; return put(m, f, t, c, 0, 0, 0);
+        case T_KING: kingcap = 1; return m;
+        default: return m;
     }
 }
 
-inline void slide(int f, int d) {
+inline Move* slide(Move* m, const Ctx& x, int f, int d) {
     int t = f + d;
-    while (to_square(f, t)) t += d;
+    int c = board[t];
+    while (c == EMPTY) {
+        if (x.quiet) m = put(m, f, t, EMPTY, 0, 0, 0);
+        t += d;
+        c = board[t];
+    }
+    switch (x.kind[c]) {
+        case T_ENEMY: capture_found = 1; return put(m, f, t, c, 0, 0, 0);
+        case T_KING: kingcap = 1; return m;
+        default: return m;
+    }
 }
 
-void gen_knight(int f) {
-    to_square(f, f - 25);
-    to_square(f, f - 23);
-    to_square(f, f - 14);
-    to_square(f, f - 10);
-    to_square(f, f + 10);
-    to_square(f, f + 14);
-    to_square(f, f + 23);
-    to_square(f, f + 25);
+Move* gen_knight(Move* m, const Ctx& x, int f) {
+    m = step(m, x, f, f - 25);
+    m = step(m, x, f, f - 23);
+    m = step(m, x, f, f - 14);
+    m = step(m, x, f, f - 10);
+    m = step(m, x, f, f + 10);
+    m = step(m, x, f, f + 14);
+    m = step(m, x, f, f + 23);
+    return step(m, x, f, f + 25);
 }
 
-void gen_bishop(int f) {
-    slide(f, -13);
-    slide(f, -11);
-    slide(f, 11);
-    slide(f, 13);
+Move* gen_bishop(Move* m, const Ctx& x, int f) {
+    m = slide(m, x, f, -13);
+    m = slide(m, x, f, -11);
+    m = slide(m, x, f, 11);
+    return slide(m, x, f, 13);
 }
 
-void gen_rook(int f) {
-    slide(f, -12);
-    slide(f, -1);
-    slide(f, 1);
-    slide(f, 12);
+Move* gen_rook(Move* m, const Ctx& x, int f) {
+    m = slide(m, x, f, -12);
+    m = slide(m, x, f, -1);
+    m = slide(m, x, f, 1);
+    return slide(m, x, f, 12);
 }
 
-void gen_queen(int f) {
-    slide(f, -13);
-    slide(f, -12);
-    slide(f, -11);
-    slide(f, -1);
-    slide(f, 1);
-    slide(f, 11);
-    slide(f, 12);
-    slide(f, 13);
+Move* gen_queen(Move* m, const Ctx& x, int f) {
+    m = slide(m, x, f, -13);
+    m = slide(m, x, f, -12);
+    m = slide(m, x, f, -11);
+    m = slide(m, x, f, -1);
+    m = slide(m, x, f, 1);
+    m = slide(m, x, f, 11);
+    m = slide(m, x, f, 12);
+    return slide(m, x, f, 13);
 }
 
-void gen_castling(int white) {
-    if (captures || (suicide && !giveaway)) return;
+Move* gen_castling(Move* m, int white) {
+    if (suicide && !giveaway) return m;
     if (white) {
-        if (moved[E1]) return;
+        if (moved[E1]) return m;
         if (!moved[H1] && board[H1] == WROOK && board[F1] == EMPTY && board[G1] == EMPTY)
-            put(E1, G1, EMPTY, 0, 1, 0);
+            m = put(m, E1, G1, EMPTY, 0, 1, 0);
         if (!moved[A1] && board[A1] == WROOK && board[B1] == EMPTY && board[C1] == EMPTY &&
             board[D1] == EMPTY)
-            put(E1, C1, EMPTY, 0, 2, 0);
+            m = put(m, E1, C1, EMPTY, 0, 2, 0);
     } else {
-        if (moved[E8]) return;
+        if (moved[E8]) return m;
         if (!moved[H8] && board[H8] == BROOK && board[F8] == EMPTY && board[G8] == EMPTY)
-            put(E8, G8, EMPTY, 0, 3, 0);
+            m = put(m, E8, G8, EMPTY, 0, 3, 0);
         if (!moved[A8] && board[A8] == BROOK && board[B8] == EMPTY && board[C8] == EMPTY &&
             board[D8] == EMPTY)
-            put(E8, C8, EMPTY, 0, 4, 0);
+            m = put(m, E8, C8, EMPTY, 0, 4, 0);
     }
+    return m;
 }
 
-void gen_king(int f, int white) {
-    to_square(f, f - 13);
-    to_square(f, f - 12);
-    to_square(f, f - 11);
-    to_square(f, f - 1);
-    to_square(f, f + 1);
-    to_square(f, f + 11);
-    to_square(f, f + 12);
-    to_square(f, f + 13);
-    if (f == (white ? E1 : E8)) gen_castling(white);
+Move* gen_king(Move* m, const Ctx& x, int f, int white) {
+    m = step(m, x, f, f - 13);
+    m = step(m, x, f, f - 12);
+    m = step(m, x, f, f - 11);
+    m = step(m, x, f, f - 1);
+    m = step(m, x, f, f + 1);
+    m = step(m, x, f, f + 11);
+    m = step(m, x, f, f + 12);
+    m = step(m, x, f, f + 13);
+    if (f == (white ? E1 : E8) && x.quiet) m = gen_castling(m, white);
+    return m;
 }
 
-// A pawn move onto t other than en passant; first is the promotion queen
+// A pawn move onto t other than en passant; queen is the promotion queen
 // when the pawn promotes, else 0.
-inline void pawn_to(int f, int t, int first) {
+inline Move* pawn_to(Move* m, const Ctx& x, int f, int t, int queen) {
+    if (!queen) return step(m, x, f, t);
     const int c = board[t];
-    if (!first) {
-        to_square(f, t);
-        return;
-    }
-    if (kind[c] == T_KING) {
+    if (x.kind[c] == T_KING) {
         kingcap = 1;
-        return;
+        return m;
     }
     if (c != EMPTY) capture_found = 1;
-    // Queen, rook, bishop, knight, and in suicide king: codes 9, 7, 11, 3, 5 for white.
-    const int colour = first - WQUEEN;  // 0 white, 1 black
-    put(f, t, c, WQUEEN + colour, 0, 0);
-    put(f, t, c, WROOK + colour, 0, 0);
-    put(f, t, c, WBISHOP + colour, 0, 0);
-    put(f, t, c, WKNIGHT + colour, 0, 0);
-    if (suicide) put(f, t, c, WKING + colour, 0, 0);
+    // Queen, rook, bishop, knight, and in suicide king.
+    const int colour = queen - WQUEEN;  // 0 white, 1 black
+    m = put(m, f, t, c, WQUEEN + colour, 0, 0);
+    m = put(m, f, t, c, WROOK + colour, 0, 0);
+    m = put(m, f, t, c, WBISHOP + colour, 0, 0);
+    m = put(m, f, t, c, WKNIGHT + colour, 0, 0);
+    if (suicide) m = put(m, f, t, c, WKING + colour, 0, 0);
+    return m;
 }
 
-void gen_white_pawn(int f) {
+// Pawns of either colour: up is +12 for white, -12 for black.
+template <int UP>
+Move* gen_pawn(Move* m, const Ctx& x, int f) {
+    constexpr int white = UP > 0;
     const int rank = rank_of[f];
-    const int promo = rank == 7 ? WQUEEN : 0;
-    if (board[f + 12] == EMPTY) {
-        if (promo && variant != SUICIDE && variant != LOSERS) {
-            pawn_to(f, f + 12, promo);
-        } else if (!captures) {
-            pawn_to(f, f + 12, promo);
-            if (rank == 2 && board[f + 24] == EMPTY) put(f, f + 24, EMPTY, 0, 0, 0);
+    const int queen = rank == (white ? 7 : 2) ? (white ? WQUEEN : BQUEEN) : 0;
+    if (board[f + UP] == EMPTY) {
+        if (queen && variant != SUICIDE && variant != LOSERS) {
+            m = pawn_to(m, x, f, f + UP, queen);
+        } else if (x.quiet) {
+            m = pawn_to(m, x, f, f + UP, queen);
+            if (rank == (white ? 2 : 7) && board[f + 2 * UP] == EMPTY) m = put(m, f, f + 2 * UP, EMPTY, 0, 0, 0);
         }
     }
-    if (kind[board[f + 13]] >= T_ENEMY) pawn_to(f, f + 13, promo);
-    if (kind[board[f + 11]] >= T_ENEMY) pawn_to(f, f + 11, promo);
-    if (ep_square) {
+    // +13 then +11 for white, -13 then -11 for black.
+    constexpr int first = white ? 13 : -13, second = white ? 11 : -11;
+    if (x.kind[board[f + first]] >= T_ENEMY) m = pawn_to(m, x, f, f + first, queen);
+    if (x.kind[board[f + second]] >= T_ENEMY) m = pawn_to(m, x, f, f + second, queen);
+    const int ep = ep_square;
+    if (ep && (ep == f + first || ep == f + second)) {
         // The square behind must hold the pawn that double-stepped; a set-up
         // can name an en-passant square without one.
-        if (ep_square == f + 13 || ep_square == f + 11) {
-            if (board[ep_square] == EMPTY && board[ep_square - 12] == BPAWN) {
-                capture_found = 1;
-                put(f, ep_square, BPAWN, 0, 0, 1);
-            }
+        const int enemy = white ? BPAWN : WPAWN;
+        if (board[ep] == EMPTY && board[ep - UP] == enemy) {
+            capture_found = 1;
+            m = put(m, f, ep, enemy, 0, 0, 1);
         }
     }
+    return m;
 }
 
-void gen_black_pawn(int f) {
-    const int rank = rank_of[f];
-    const int promo = rank == 2 ? BQUEEN : 0;
-    if (board[f - 12] == EMPTY) {
-        if (promo && variant != SUICIDE && variant != LOSERS) {
-            pawn_to(f, f - 12, promo);
-        } else if (!captures) {
-            pawn_to(f, f - 12, promo);
-            if (rank == 7 && board[f - 24] == EMPTY) put(f, f - 24, EMPTY, 0, 0, 0);
-        }
-    }
-    if (kind[board[f - 13]] >= T_ENEMY) pawn_to(f, f - 13, promo);
-    if (kind[board[f - 11]] >= T_ENEMY) pawn_to(f, f - 11, promo);
-    if (ep_square) {
-        if (ep_square == f - 13 || ep_square == f - 11) {
-            if (board[ep_square] == EMPTY && board[ep_square + 12] == WPAWN) {
-                capture_found = 1;
-                put(f, ep_square, WPAWN, 0, 0, 1);
-            }
-        }
-    }
-}
-
-void gen_board_moves() {
+Move* gen_board_moves(Move* m, const Ctx& x, const Move* list_start) {
     const int white = white_to_move;
+    const int total = num_pieces;
     int seen = 0;
-    for (int n = 1; n < PIECE_SLOTS && seen < num_pieces; n++) {
+    for (int n = 1; n < PIECE_SLOTS && seen < total; n++) {
         const int f = pieces[n];
         if (!f) continue;
         seen++;
         if (suicide) {
-            if (capture_found != captures) return;
+            if (capture_found != captures) return m;
         } else if (kingcap) {
-            return;
+            return m;
         }
-        if (num_moves > MAX_MOVES - MOST_PER_PIECE) return;  // only absurd set-ups get here
+        if (m - list_start > MAX_MOVES - MOST_PER_PIECE) return m;  // only absurd set-ups get here
         const int p = board[f];
         if ((p & 1) != white) continue;
         switch (p) {
-            case WPAWN: gen_white_pawn(f); break;
-            case BPAWN: gen_black_pawn(f); break;
+            case WPAWN: m = gen_pawn<12>(m, x, f); break;
+            case BPAWN: m = gen_pawn<-12>(m, x, f); break;
             case WKNIGHT:
-            case BKNIGHT: gen_knight(f); break;
+            case BKNIGHT: m = gen_knight(m, x, f); break;
             case WKING:
-            case BKING: gen_king(f, white); break;
+            case BKING: m = gen_king(m, x, f, white); break;
             case WROOK:
-            case BROOK: gen_rook(f); break;
+            case BROOK: m = gen_rook(m, x, f); break;
             case WQUEEN:
-            case BQUEEN: gen_queen(f); break;
+            case BQUEEN: m = gen_queen(m, x, f); break;
             case WBISHOP:
-            case BBISHOP: gen_bishop(f); break;
+            case BBISHOP: m = gen_bishop(m, x, f); break;
             default: break;
         }
     }
+    return m;
 }
 
-void gen_drops() {
+Move* gen_drops(Move* m, const Move* list_start) {
     const int c = white_to_move ? 0 : 1;
     const int* hand = holding[c];
-    const int pawn = WPAWN + c, knight = WKNIGHT + c, bishop = WBISHOP + c, rook = WROOK + c,
-              queen = WQUEEN + c;
-    if (!hand[pawn] && !hand[knight] && !hand[bishop] && !hand[rook] && !hand[queen]) return;
+    // Held kinds in drop order: pawn first, then knight, bishop, rook, queen.
+    int kinds[5], k = 0;
+    const int pawn = hand[WPAWN + c] ? WPAWN + c : 0;
+    for (int p : {WKNIGHT, WBISHOP, WROOK, WQUEEN})
+        if (hand[p + c]) kinds[k++] = p + c;
+    if (!pawn && !k) return m;
     // A drop needs a free piece number.
-    if (num_pieces >= MAX_PIECES) return;
+    if (num_pieces >= MAX_PIECES) return m;
     for (int t = A1; t <= H8; t++) {
         if (board[t] != EMPTY) continue;
-        if (num_moves > MAX_MOVES - MOST_PER_SQUARE) return;
-        const int r = rank_of[t];
-        if (hand[pawn] && r != 1 && r != 8) put(0, t, EMPTY, pawn, 0, 0);
-        if (hand[knight]) put(0, t, EMPTY, knight, 0, 0);
-        if (hand[bishop]) put(0, t, EMPTY, bishop, 0, 0);
-        if (hand[rook]) put(0, t, EMPTY, rook, 0, 0);
-        if (hand[queen]) put(0, t, EMPTY, queen, 0, 0);
+        if (m - list_start > MAX_MOVES - MOST_PER_SQUARE) return m;
+        if (pawn && t >= A2 && t <= H7) m = put(m, 0, t, EMPTY, pawn, 0, 0);
+        for (int j = 0; j < k; j++) m = put(m, 0, t, EMPTY, kinds[j], 0, 0);
     }
+    return m;
 }
 
 }  // namespace
 
 void gen_moves(Move* moves) {
-    out = moves;
     kingcap = 0;
     suicide = variant == SUICIDE;
     if (suicide) {
         captures = 0;
         capture_found = 0;
     }
-    kind = TARGETS.kind[suicide][white_to_move & 1];
+    const int drops = variant == CRAZYHOUSE || variant == BUGHOUSE;
     for (;;) {
-        num_moves = 0;
-        gen_board_moves();
-        if ((variant == CRAZYHOUSE || variant == BUGHOUSE) && !captures && !kingcap) gen_drops();
+        const Ctx x = {TARGETS.kind[suicide][white_to_move & 1], !captures};
+        Move* m = gen_board_moves(moves, x, moves);
+        if (drops && !captures && !kingcap) m = gen_drops(m, moves);
+        num_moves = static_cast<int>(m - moves);
         if (suicide && capture_found && !captures) {
             captures = 1;
             continue;
         }
         break;
     }
-    kingcap = suicide ? 0 : kingcap;
 }

@@ -8,6 +8,8 @@ extern int pn_forced_win;
 extern int pn_refuted;
 extern int pn_time_budget;
 extern int win_announced;
+// Nodes the proof-number search may allocate (set by the configuration file).
+extern int pn_max_nodes;
 
 // Root search during play in suicide and losers.
 void pn_think();

@@ -1,0 +1,181 @@
+// Helpers shared by the evaluations: square tables in the 12x12 layout,
+// king distance, the pawn-file summary, ray scans and the piece-list walk.
+#pragma once
+
+#include "eval/eval.h"
+#include "position/board.h"
+#include "position/types.h"
+
+// A 144-entry table in the board's layout, 0 on frame squares.
+struct SquareTable {
+    int v[BOARD_SIZE];
+    constexpr int operator[](int s) const { return v[s]; }
+};
+
+// From an 8x8 grid written rank 8 first, files a..h.
+constexpr SquareTable from_grid(const int (&g)[64]) {
+    SquareTable t{};
+    for (int r = 1; r <= 8; r++)
+        for (int f = 1; f <= 8; f++) t.v[square_of(f, r)] = g[(8 - r) * 8 + f - 1];
+    return t;
+}
+
+// The same grid mirrored top to bottom (the entry on rank r is the grid's
+// entry on rank 9 - r): black's table from white's.
+constexpr SquareTable mirror_grid(const int (&g)[64]) {
+    SquareTable t{};
+    for (int r = 1; r <= 8; r++)
+        for (int f = 1; f <= 8; f++) t.v[square_of(f, r)] = g[(r - 1) * 8 + f - 1];
+    return t;
+}
+
+constexpr int KNIGHT_OFFSETS[8] = {10, -10, 14, -14, 23, -23, 25, -25};
+constexpr int KING_OFFSETS[8] = {13, 12, 11, 1, -1, -11, -12, -13};
+
+// Rank 9 - r, 0 for 0.
+constexpr int RANK_FLIP[9] = {0, 8, 7, 6, 5, 4, 3, 2, 1};
+
+inline int iabs(int x) { return x < 0 ? -x : x; }
+
+// King distance table; 1..7 for two different board squares. Frame
+// squares count as file 0 and rank 0, as in file_of and rank_of.
+struct DistTable {
+    unsigned char v[BOARD_SIZE][BOARD_SIZE];
+};
+
+constexpr DistTable make_dist_table() {
+    DistTable t{};
+    int file[BOARD_SIZE] = {}, rank[BOARD_SIZE] = {};
+    for (int r = 1; r <= 8; r++)
+        for (int f = 1; f <= 8; f++) {
+            file[square_of(f, r)] = f;
+            rank[square_of(f, r)] = r;
+        }
+    for (int a = 0; a < BOARD_SIZE; a++)
+        for (int b = 0; b < BOARD_SIZE; b++) {
+            const int dr = rank[a] > rank[b] ? rank[a] - rank[b] : rank[b] - rank[a];
+            const int df = file[a] > file[b] ? file[a] - file[b] : file[b] - file[a];
+            t.v[a][b] = static_cast<unsigned char>(dr > df ? dr : df);
+        }
+    return t;
+}
+
+inline constexpr DistTable DIST = make_dist_table();
+
+inline int dist(int a, int b) { return DIST.v[a][b]; }
+
+// Per-file pawn counts and rear ranks, indexed by file + 1 so that files
+// -1..10 are addressable (only 1..8 ever hold pawns).
+struct PawnFiles {
+    static constexpr int N = 12;
+    int wp_count_[N], bp_count_[N], wp_rear_[N], bp_rear_[N];
+    int* wp_count() { return wp_count_ + 1; }
+    int* bp_count() { return bp_count_ + 1; }
+    int* wp_rear() { return wp_rear_ + 1; }  // lowest white pawn rank, 7 if none
+    int* bp_rear() { return bp_rear_ + 1; }  // highest black pawn rank, 2 if none
+};
+
+// Calls fn(square, piece) for every live entry of the piece list, in order.
+template <class Fn>
+inline void walk_pieces(Fn&& fn) {
+    int left = num_pieces;
+    for (int i = 1; left > 0 && i <= MAX_PIECES; i++) {
+        int s = pieces[i];
+        if (!s) continue;
+        left--;
+        fn(s, board[s]);
+    }
+}
+
+inline void build_pawn_files(PawnFiles& pf) {
+    for (int i = 0; i < PawnFiles::N; i++) {
+        pf.wp_count_[i] = pf.bp_count_[i] = 0;
+        pf.wp_rear_[i] = 7;
+        pf.bp_rear_[i] = 2;
+    }
+    int* wpc = pf.wp_count();
+    int* bpc = pf.bp_count();
+    int* wpr = pf.wp_rear();
+    int* bpr = pf.bp_rear();
+    walk_pieces([&](int s, int p) {
+        if (p == WPAWN) {
+            int f = file_of[s], r = rank_of[s];
+            wpc[f]++;
+            if (r < wpr[f]) wpr[f] = r;
+        } else if (p == BPAWN) {
+            int f = file_of[s], r = rank_of[s];
+            bpc[f]++;
+            if (r > bpr[f]) bpr[f] = r;
+        }
+    });
+}
+
+// The pawn files seen from one side, ranks counted from that side (rank r
+// of a black pawn is 9 - r), so that one set of pawn rules serves both.
+struct SideView {
+    const int* own_count;
+    const int* enemy_count;
+    const int* own_rear;    // own rearmost pawn, 7 if none
+    const int* enemy_rear;  // enemy's most advanced pawn, 2 if none
+};
+
+struct PawnViews {
+    int wp_rear_rel[PawnFiles::N], bp_rear_rel[PawnFiles::N];
+    SideView white, black;
+    PawnViews(const PawnViews&) = delete;  // the black view points into itself
+    explicit PawnViews(PawnFiles& pf) {
+        for (int i = 0; i < PawnFiles::N; i++) {
+            wp_rear_rel[i] = 9 - pf.wp_rear_[i];
+            bp_rear_rel[i] = 9 - pf.bp_rear_[i];
+        }
+        white = {pf.wp_count(), pf.bp_count(), pf.wp_rear(), pf.bp_rear()};
+        black = {pf.bp_count(), pf.wp_count(), bp_rear_rel + 1, wp_rear_rel + 1};
+    }
+};
+
+// Pawn classes from the owner's side: f the file, rr the relative rank.
+struct PawnClass {
+    bool backward, isolated, passed;
+};
+
+inline PawnClass classify_pawn(const SideView& v, int f, int rr) {
+    PawnClass c;
+    c.backward = rr < v.own_rear[f - 1] && rr < v.own_rear[f + 1];
+    c.isolated = c.backward && v.own_count[f - 1] == 0 && v.own_count[f + 1] == 0;
+    c.passed = v.enemy_count[f] == 0 && v.enemy_rear[f - 1] <= rr && v.enemy_rear[f + 1] <= rr;
+    return c;
+}
+
+// Empty squares from s outward in direction d, up to the first non-empty one.
+inline int ray_empties(int s, int d) {
+    int n = 0;
+    for (int t = s + d; board[t] == EMPTY; t += d) n++;
+    return n;
+}
+
+inline int diagonal_empties(int s) {
+    return ray_empties(s, 11) + ray_empties(s, 13) + ray_empties(s, -11) + ray_empties(s, -13);
+}
+
+inline int orthogonal_empties(int s) {
+    return ray_empties(s, 1) + ray_empties(s, -1) + ray_empties(s, 12) + ray_empties(s, -12);
+}
+
+inline int offset_empties(int s, const int (&offsets)[8]) {
+    int n = 0;
+    for (int d : offsets) n += board[s + d] == EMPTY;
+    return n;
+}
+
+// Shared skeleton of every evaluation: cache probe, the white-relative
+// score from ScoreFn on a miss, cache store, sign by side to move.
+template <int (*ScoreFn)()>
+inline int cached_eval() {
+    int score = 0, hit = 0;
+    probe_ecache(&score, &hit);
+    if (!hit) {
+        score = ScoreFn();
+        store_ecache(score);
+    }
+    return white_to_move ? score : -score;
+}

@@ -1,0 +1,347 @@
+#include "eval/normal.h"
+
+#include <initializer_list>
+
+namespace {
+
+// Weights that differ between the phase members (penalties as positive
+// numbers; a 0 marks a term the member lacks).
+struct Weights {
+    int backward, isolated;            // further, for an isolated one
+    int open_backward, open_isolated;  // no enemy pawn on the file
+    int doubled;                       // per pawn of the file
+    int passed_base, passed_mult;
+    int passed_not_isolated;
+    int no_left_pawn;  // no own pawn on the file towards the a-file
+    int rook7, rook7_pair;
+    int rook_file_pair;
+    int castled_long, castled_short;
+    int uncastled, uncastled_open;
+    int king_centre;
+    int shelter_own, shelter_own_missing;
+    int shelter_side, shelter_side_missing;
+    int blocked_centre;
+    int storm_mult, storm_own, storm_side;
+};
+
+constexpr Weights WEIGHTS[3] = {
+    // OPENING
+    {3, 2, 3, 5, 2, 5, 2, 10, 0, 8, 0, 0, 12, 20, 15, 10, 7, 7, 14, 4, 8, 7, 1, 6, 4},
+    // MIDDLEGAME
+    {5, 3, 4, 8, 2, 20, 2, 10, 5, 8, 10, 12, 15, 25, 10, 15, 10, 9, 22, 8, 16, 5, 3, 8, 6},
+    // ENDGAME (king terms unused)
+    {8, 5, 3, 5, 3, 30, 3, 12, 7, 12, 10, 10, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
+};
+
+struct PieceCounts {
+    int wn = 0, wb = 0, wr = 0, wq = 0;
+    int bn = 0, bb = 0, br = 0, bq = 0;
+    int pawns = 0;
+};
+
+// Terms of one pawn from its owner's point of view; f its file, rr its
+// relative rank, pst its square-table value.
+template <int PH>
+inline int pawn_terms(const SideView& v, int f, int rr, int pst, int& passed) {
+    constexpr const Weights& w = WEIGHTS[PH];
+    int sc = 100 + pst;
+    const PawnClass pc = classify_pawn(v, f, rr);
+    const bool backward = pc.backward, isolated = pc.isolated;
+    if (backward && (PH != OPENING || rr != 2)) sc -= w.backward;
+    if (isolated) sc -= w.isolated;
+    if (v.enemy_count[f] == 0) {
+        if (backward) sc -= w.open_backward;
+        if (isolated) sc -= w.open_isolated;
+    }
+    const int n = v.own_count[f];
+    if (n > 1) sc -= w.doubled * (n - 1);
+    passed = pc.passed;
+    if (passed) {
+        if (PH == ENDGAME && (f == 1 || f == 8))
+            sc += 42 + 5 * pst;
+        else
+            sc += w.passed_base + w.passed_mult * pst;
+        if (!isolated) {
+            sc += w.passed_not_isolated;
+            if (PH != OPENING) {
+                // Connected: a neighbouring file with an own pawn that no
+                // enemy pawn beside it can stop.
+                for (int k = 0; k < 2; k++) {
+                    const int g = k == 0 ? f + 1 : f - 1;
+                    const int h = k == 0 ? f + 2 : f - 2;
+                    if (v.own_count[g] > 0 && v.enemy_count[g] == 0 && v.own_rear[g] >= v.enemy_rear[h]) {
+                        sc += 7 * rr;
+                        if (rr == 7 && v.own_rear[g] >= 6) sc += 50;
+                    }
+                }
+            }
+        }
+    }
+    if (PH != OPENING && v.own_count[f - 1] == 0) sc -= w.no_left_pawn;
+    return sc;
+}
+
+// Rook state per colour: how many met so far, and the first one's file
+// and relative rank.
+struct RookState {
+    int count = 0, first_file = 0, first_rank = 0;
+};
+
+template <int PH>
+inline int rook_terms(const SideView& v, RookState& st, int f, int rr, int enemy_king_dist) {
+    constexpr const Weights& w = WEIGHTS[PH];
+    const int n = ++st.count;
+    int sc = 500;
+    if (PH == MIDDLEGAME) sc += ROOK_TROPISM[enemy_king_dist];
+    if (rr == 7) {
+        sc += w.rook7;
+        if (n == 2 && st.first_rank == 7) sc += w.rook7_pair;
+    }
+    if (v.own_count[f] == 0) {
+        sc += 5;
+        if (n == 2 && f == st.first_file) sc += w.rook_file_pair;
+        if (PH == OPENING && n >= 2 && f == st.first_file) sc += 10;
+        if (v.enemy_count[f] == 0) sc += 3;
+    }
+    if (n == 1) {
+        st.first_file = f;
+        st.first_rank = rr;
+    }
+    return sc;
+}
+
+inline int imbalance(const PieceCounts& c) {
+    const int wm = c.wn + c.wb, bm = c.bn + c.bb;
+    const int wh = c.wr + c.wq, bh = c.br + c.bq;
+    if (wm == bm) {
+        if (wh == bh && c.wq > 0 && c.bq == 0) return IMBALANCE_BONUS;
+        if (wh == bh && c.wq == 0 && c.bq > 0) return -IMBALANCE_BONUS;
+        return 0;
+    }
+    switch (iabs(wh - bh)) {
+        case 0: return wm > bm ? IMBALANCE_BONUS : -IMBALANCE_BONUS;
+        case 1:
+            if (wm > bm + 1) return IMBALANCE_BONUS;
+            if (bm > wm + 1) return -IMBALANCE_BONUS;
+            return 0;
+        case 2:
+            if (wm > bm + 2) return IMBALANCE_BONUS;
+            if (bm > wm + 2) return -IMBALANCE_BONUS;
+            return 0;
+        default: return 0;
+    }
+}
+
+// Pawnless endings that are drawn by rule.
+inline bool drawn_by_rule(const PieceCounts& c) {
+    if (c.wq || c.bq) return false;
+    const int wm = c.wn + c.wb, bm = c.bn + c.bb;
+    if (c.wr || c.br) {
+        if (c.wr == 1 && c.br == 1) return wm <= 1 && bm <= 1;
+        if (c.wr == 1 && c.br == 0) return wm == 0 && (bm == 1 || bm == 2);
+        if (c.br == 1 && c.wr == 0) return bm == 0 && (wm == 1 || wm == 2);
+        return false;
+    }
+    if (!c.wb && !c.bb) return c.wn < 3 && c.bn < 3;
+    if (!c.wn && !c.bn) return iabs(c.wb - c.bb) < 2;
+    const bool w_weak = (c.wb == 0 && c.wn <= 2) || (c.wb == 1 && c.wn == 0);
+    const bool b_weak = (c.bb == 0 && c.bn <= 2) || (c.bb == 1 && c.bn == 0);
+    return w_weak && b_weak;
+}
+
+template <int PH>
+int normal_score() {
+    constexpr const Weights& w = WEIGHTS[PH];
+    PawnFiles pf;
+    build_pawn_files(pf);
+    const int* wpc = pf.wp_count();
+    const int* bpc = pf.bp_count();
+    const int* wpr = pf.wp_rear();
+    const int* bpr = pf.bp_rear();
+    const PawnViews views(pf);
+    const SideView& wv = views.white;
+    const SideView& bv = views.black;
+
+    PieceCounts c;
+    RookState wrooks, brooks;
+    int score = 0;
+    int w_race = 0, b_race = 0;
+
+    walk_pieces([&](int s, int p) {
+        const int f = file_of[s], r = rank_of[s];
+        switch (p) {
+            case WPAWN: {
+                c.pawns++;
+                int passed;
+                score += pawn_terms<PH>(wv, f, r, WPAWN_PST[s], passed);
+                if (PH == MIDDLEGAME) score += PAWN_TROPISM[dist(s, bking_loc)];
+                if (PH == ENDGAME && passed) {
+                    const int k = dist(bking_loc, square_of(f, 8)) - (white_to_move ? 0 : 1);
+                    if (8 - r < k) w_race += UNSTOPPABLE_BONUS;
+                }
+                break;
+            }
+            case BPAWN: {
+                c.pawns++;
+                int passed;
+                score -= pawn_terms<PH>(bv, f, 9 - r, BPAWN_PST[s], passed);
+                if (PH == MIDDLEGAME) score -= PAWN_TROPISM[dist(s, wking_loc)];
+                if (PH == ENDGAME && passed) {
+                    const int k = dist(wking_loc, square_of(f, 1)) - (white_to_move ? 1 : 0);
+                    if (r - 1 < k) b_race -= UNSTOPPABLE_BONUS;
+                }
+                break;
+            }
+            case WKNIGHT:
+                c.wn++;
+                score += 310 + KNIGHT_PST[s];
+                if (PH != ENDGAME) score += KNIGHT_TROPISM[dist(s, bking_loc)];
+                break;
+            case BKNIGHT:
+                c.bn++;
+                score -= 310 + KNIGHT_PST[s];
+                if (PH != ENDGAME) score -= KNIGHT_TROPISM[dist(s, wking_loc)];
+                break;
+            case WBISHOP:
+            case BBISHOP: {
+                int sc;
+                const int enemy_king = p == WBISHOP ? bking_loc : wking_loc;
+                if (PH == OPENING)
+                    sc = 325 + BISHOP_PST[s] + BISHOP_TROPISM[dist(s, enemy_king)] + diagonal_empties(s);
+                else if (PH == MIDDLEGAME)
+                    sc = 325 + BISHOP_PST[s] + ROOK_TROPISM[dist(s, enemy_king)] + diagonal_empties(s);
+                else
+                    sc = 310 + BISHOP_PST[s] + 2 * diagonal_empties(s);
+                if (p == WBISHOP) {
+                    c.wb++;
+                    score += sc;
+                } else {
+                    c.bb++;
+                    score -= sc;
+                }
+                break;
+            }
+            case WROOK:
+                c.wr++;
+                score += rook_terms<PH>(wv, wrooks, f, r, dist(s, bking_loc));
+                break;
+            case BROOK:
+                c.br++;
+                score -= rook_terms<PH>(bv, brooks, f, 9 - r, dist(s, wking_loc));
+                break;
+            case WQUEEN:
+                c.wq++;
+                score += 900;
+                if (PH != ENDGAME) score += QUEEN_TROPISM[dist(s, bking_loc)];
+                if (PH == OPENING && s != D1 && (!moved[B1] || !moved[C1] || !moved[F1] || !moved[G1]))
+                    score -= 10;
+                break;
+            case BQUEEN:
+                c.bq++;
+                score -= 900;
+                if (PH != ENDGAME) score -= QUEEN_TROPISM[dist(s, wking_loc)];
+                if (PH == OPENING && s != D8 && (!moved[B8] || !moved[C8] || !moved[F8] || !moved[G8]))
+                    score += 10;
+                break;
+            case WKING:
+                if (PH != ENDGAME) {
+                    score += WKING_PST[s];
+                    if (white_castled == 2)
+                        score += w.castled_long;
+                    else if (white_castled == 1)
+                        score += w.castled_short;
+                    else if (moved[E1]) {
+                        score -= w.uncastled;
+                        if (wpc[f] == 0) score -= w.uncastled_open;
+                    }
+                    if (f == 4 || f == 5) {
+                        score -= w.king_centre;
+                    } else {
+                        if (wpc[f] > 0 && r < wpr[f])
+                            score += w.shelter_own * (r - wpr[f] + 1);
+                        else
+                            score -= w.shelter_own_missing;
+                        for (int g : {f + 1, f - 1}) {
+                            if (wpc[g] > 0 && r < wpr[g])
+                                score += w.shelter_side * (r - wpr[g] + 1);
+                            else
+                                score -= w.shelter_side_missing;
+                        }
+                    }
+                }
+                break;
+            case BKING:
+                if (PH != ENDGAME) {
+                    score -= BKING_PST[s];
+                    if (black_castled == 4)
+                        score -= w.castled_long;
+                    else if (black_castled == 3)
+                        score -= w.castled_short;
+                    else if (moved[E8]) {
+                        score += w.uncastled;
+                        if (bpc[f] == 0) score += w.uncastled_open;
+                    }
+                    // Not the mirror of white's shelter: a pawn further in
+                    // front costs through RANK_FLIP.
+                    if (f == 4 || f == 5) {
+                        score += w.king_centre;
+                    } else {
+                        if (bpc[f] > 0 && bpr[f] < r)
+                            score += w.shelter_own * RANK_FLIP[r - bpr[f] - 1];
+                        else
+                            score += w.shelter_own_missing;
+                        for (int g : {f + 1, f - 1}) {
+                            if (bpc[g] > 0 && bpr[g] < r)
+                                score += w.shelter_side * RANK_FLIP[r - bpr[g] - 1];
+                            else
+                                score += w.shelter_side_missing;
+                        }
+                    }
+                }
+                break;
+            default: break;
+        }
+    });
+
+    if (PH != ENDGAME) {
+        if (!moved[D2] && board[D3] != EMPTY) score -= w.blocked_centre;
+        if (!moved[E2] && board[E3] != EMPTY) score -= w.blocked_centre;
+        if (!moved[D7] && board[D6] != EMPTY) score += w.blocked_centre;
+        if (!moved[E7] && board[E6] != EMPTY) score += w.blocked_centre;
+
+        const int F = file_of[wking_loc], G = file_of[bking_loc];
+        if (iabs(F - G) > 2) {
+            score += w.storm_mult * (wpr[G - 1] + wpr[G] + wpr[G + 1] - RANK_FLIP[bpr[F - 1]] -
+                                     RANK_FLIP[bpr[F]] - RANK_FLIP[bpr[F + 1]]);
+            if (bpc[F] == 0) score -= w.storm_own;
+            if (bpc[F + 1] == 0) score -= w.storm_side;
+            if (bpc[F - 1] == 0) score -= w.storm_side;
+            if (wpc[G] == 0) score += w.storm_own;
+            if (wpc[G + 1] == 0) score += w.storm_side;
+            if (wpc[G - 1] == 0) score += w.storm_side;
+        }
+    }
+
+    if (PH == MIDDLEGAME) score += imbalance(c);
+
+    if (PH == ENDGAME) {
+        if (c.wn + c.wb + c.wr + c.wq == 0) score += b_race;
+        if (c.bn + c.bb + c.br + c.bq == 0) score += w_race;
+        if (c.pawns > 0)
+            score += imbalance(c);
+        else if (drawn_by_rule(c))
+            score = 0;
+        score += KING_END_PST[wking_loc] - KING_END_PST[bking_loc];
+    }
+    return score;
+}
+
+}  // namespace
+
+int opening_score() { return normal_score<OPENING>(); }
+int middlegame_score() { return normal_score<MIDDLEGAME>(); }
+int endgame_score() { return normal_score<ENDGAME>(); }
+
+int opening_eval() { return cached_eval<opening_score>(); }
+int middlegame_eval() { return cached_eval<middlegame_score>(); }
+int endgame_eval() { return cached_eval<endgame_score>(); }

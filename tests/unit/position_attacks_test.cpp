@@ -1,0 +1,120 @@
+#include <gtest/gtest.h>
+
+#include "position/attacks.h"
+#include "position/board.h"
+#include "position/makemove.h"
+#include "position/movegen.h"
+#include "position_setup.h"
+
+namespace {
+
+TEST(Attacks, IsAttacked) {
+    struct Case {
+        const char* fen;
+        int square, colour, attacked;
+        const char* what;
+    } cases[] = {
+        {"4k3/8/8/8/4P3/8/8/4K3 w - -", D5, WHITE, 1, "white pawn attacks up-left"},
+        {"4k3/8/8/8/4P3/8/8/4K3 w - -", F5, WHITE, 1, "white pawn attacks up-right"},
+        {"4k3/8/8/8/4P3/8/8/4K3 w - -", D3, WHITE, 0, "white pawn does not attack backwards"},
+        {"4k3/8/8/8/4P3/8/8/4K3 w - -", E5, WHITE, 0, "white pawn does not attack ahead"},
+        {"4k3/8/8/4p3/8/8/8/4K3 w - -", D4, BLACK, 1, "black pawn attacks down-left"},
+        {"4k3/8/8/4p3/8/8/8/4K3 w - -", F4, BLACK, 1, "black pawn attacks down-right"},
+        {"4k3/8/8/4p3/8/8/8/4K3 w - -", F6, BLACK, 0, "black pawn does not attack backwards"},
+        {"4k3/8/8/8/8/2Q5/8/4K3 w - -", E5, WHITE, 1, "queen two squares away diagonally"},
+        {"4k3/8/8/8/3p4/2Q5/8/4K3 w - -", E5, WHITE, 0, "queen behind a piece"},
+        {"4k3/8/8/8/3N4/2B5/8/4K3 w - -", E5, WHITE, 0, "bishop behind its own knight"},
+        {"4k3/8/8/8/8/8/8/R3K3 w - -", A8, WHITE, 1, "rook along the file"},
+        {"4k3/8/8/8/8/8/8/R3K3 w - -", B2, WHITE, 0, "rook not diagonally"},
+        {"4k3/8/8/8/8/8/8/RN2K3 w - -", B1, WHITE, 1, "square held by an own piece is still attacked"},
+        {"4k3/8/8/8/8/8/8/RN2K3 w - -", C1, WHITE, 0, "rook blocked by its own knight"},
+        {"4k3/8/8/8/8/5N2/8/4K3 w - -", G5, WHITE, 1, "knight"},
+        {"4k3/8/8/8/8/8/8/4K3 w - -", F2, WHITE, 1, "king"},
+        {"4k3/8/8/8/8/8/8/4K3 w - -", E3, WHITE, 0, "king reaches one square"},
+        {"4k3/8/8/8/8/8/8/4K3 w - -", E7, BLACK, 1, "black king"},
+    };
+    for (const auto& c : cases) {
+        setup(NORMAL, c.fen);
+        EXPECT_EQ(is_attacked(c.square, c.colour), c.attacked) << c.what;
+    }
+}
+
+TEST(Attacks, CountAndNonKing) {
+    // d5 attacked by pawns c4 and e4 and the king on d4; rooks doubled on the
+    // d-file count once.
+    setup(NORMAL, "4k3/8/8/8/2PKP3/8/8/8 w - -");
+    EXPECT_EQ(count_attackers(D5, WHITE), 3);
+    EXPECT_EQ(count_attackers(0, WHITE), 0);
+    EXPECT_EQ(count_attackers(A1 - 1, WHITE), 0);
+    setup(NORMAL, "4k3/8/8/8/8/8/3R4/3R3K w - -");
+    EXPECT_EQ(count_attackers(D7, WHITE), 1);
+    setup(NORMAL, "4k3/8/8/8/8/8/8/1N3N1K w - -");
+    EXPECT_EQ(count_attackers(D2, WHITE), 2);
+    // A king does not count and blocks its line for is_attacked_by_non_king.
+    setup(NORMAL, "4k3/8/8/8/8/8/8/R3K3 w - -");
+    EXPECT_EQ(is_attacked_by_non_king(E2, WHITE), 0);
+    EXPECT_EQ(is_attacked(E2, WHITE), 1);
+    EXPECT_EQ(is_attacked_by_non_king(D1, WHITE), 1);
+    EXPECT_EQ(is_attacked_by_non_king(F1, WHITE), 0);
+    EXPECT_EQ(is_attacked(F1, WHITE), 1);
+}
+
+TEST(Attacks, InCheck) {
+    setup(NORMAL, "4k3/8/8/8/8/8/8/r3K3 w - -");
+    EXPECT_EQ(in_check(), 1);
+    setup(NORMAL, "4k3/8/8/8/8/8/8/r3K3 b - -");
+    EXPECT_EQ(in_check(), 0);
+    setup(SUICIDE, "4k3/8/8/8/8/8/8/r3K3 w - -");
+    EXPECT_EQ(in_check(), 0);
+}
+
+// Makes the move from-to and asks gives_check.
+int checks(Variant v, const char* fen, int from, int to) {
+    setup(v, fen);
+    Move list[MAX_MOVES];
+    gen_moves(list);
+    for (int i = 0; i < num_moves; i++) {
+        if (list[i].from != from || list[i].target != to) continue;
+        make_move(list, i);
+        int r = gives_check(list, i);
+        unmake_move(list, i);
+        return r;
+    }
+    ADD_FAILURE() << "move not generated in " << fen;
+    return -1;
+}
+
+TEST(Attacks, GivesCheck) {
+    struct Case {
+        const char* fen;
+        int from, to, check;
+        const char* what;
+    } cases[] = {
+        {"5k2/8/8/8/8/8/8/4K2R w K -", E1, G1, 1, "castling rook checks on the f-file"},
+        {"4k3/8/8/8/8/8/8/4K2R w K -", E1, G1, 0, "castling without check"},
+        {"4k3/8/8/8/8/8/8/R3K3 w - -", A1, A8, 1, "rook on the rank"},
+        {"4k3/8/8/8/8/8/8/R3K3 w - -", A1, A7, 0, "rook off the lines"},
+        {"4k3/8/8/8/8/8/8/3QK3 w - -", D1, H5, 1, "queen on the diagonal"},
+        {"4k3/8/8/8/8/8/8/3QK3 w - -", D1, D7, 1, "queen adjacent"},
+        {"4k3/8/8/8/8/8/8/4KB2 w - -", F1, C4, 0, "bishop on the wrong diagonal"},
+        {"4k3/8/8/8/8/8/8/4KB2 w - -", F1, B5, 1, "bishop on the a4-e8 diagonal"},
+        {"4k3/8/8/8/8/8/8/4K1N1 w - -", G1, F3, 0, "knight not there"},
+        {"4k3/8/8/8/4N3/8/8/4K3 w - -", E4, F6, 1, "knight check"},
+        {"4k3/8/8/8/4N3/8/8/4K3 w - -", E4, C5, 0, "knight without check"},
+        {"4k3/8/8/8/8/8/5P2/4K3 w - -", F2, F4, 0, "pawn push"},
+        {"4k3/8/3P4/8/8/8/8/4K3 w - -", D6, D7, 1, "pawn check"},
+        {"4k3/8/8/8/8/8/4N3/4R1K1 w - -", E2, C3, 1, "discovered check through the vacated square"},
+        {"4k3/8/8/8/8/8/4N3/4RK2 w - -", E2, D4, 1, "discovered check by the rook"},
+        {"4k3/8/8/8/8/8/8/4K3 w - -", E1, E2, 0, "king step"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(checks(NORMAL, c.fen, c.from, c.to), c.check) << c.what;
+    // Black en passant: a direct pawn check and a check discovered through
+    // the origin square are seen; one discovered by the captured pawn is not.
+    EXPECT_EQ(checks(NORMAL, "8/8/8/8/4pP2/8/3K4/k7 b - f3", E4, F3), 0);
+    EXPECT_EQ(checks(NORMAL, "8/8/8/8/4pP2/8/6K1/k7 b - f3", E4, F3), 1);
+    EXPECT_EQ(checks(NORMAL, "8/8/8/8/1K2pP1q/8/8/k7 b - f3", E4, F3), 1);
+    EXPECT_EQ(checks(NORMAL, "k7/8/6K1/8/3pP3/8/8/1b6 b - e3", D4, E3), 0);
+    EXPECT_EQ(checks(SUICIDE, "4k3/8/8/8/8/8/8/R7 w - -", A1, A8), 0);
+}
+
+}  // namespace

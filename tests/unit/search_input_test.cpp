@@ -1,0 +1,135 @@
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "interface/game.h"
+#include "platform/input.h"
+#include "position/board.h"
+#include "search/search.h"
+#include "search/think.h"
+#include "search/timecontrol.h"
+
+namespace {
+
+// Puts the read end of a pipe under standard input for the duration of a
+// test; the test writes what the interface would send.
+class PipedInput : public ::testing::Test {
+protected:
+    int saved_fd = -1;
+    int write_fd = -1;
+
+    void SetUp() override {
+        int p[2];
+        ASSERT_EQ(pipe(p), 0);
+        std::fflush(stdin);
+        saved_fd = dup(0);
+        ASSERT_GE(saved_fd, 0);
+        ASSERT_GE(dup2(p[0], 0), 0);
+        close(p[0]);
+        write_fd = p[1];
+        std::setvbuf(stdin, nullptr, _IONBF, 0);
+        std::clearerr(stdin);
+        xboard_mode = 1;
+        pondering = 0;
+        variant = NORMAL;
+    }
+    void TearDown() override {
+        if (write_fd >= 0) close(write_fd);
+        dup2(saved_fd, 0);
+        close(saved_fd);
+        std::clearerr(stdin);
+        xboard_mode = 0;
+        pondering = 0;
+        variant = NORMAL;
+    }
+    void send(const char* text) { ASSERT_EQ(write(write_fd, text, std::strlen(text)), (ssize_t)std::strlen(text)); }
+    std::string next_line() {
+        char buf[LINE_SIZE];
+        if (!read_line(stdin, buf, LINE_SIZE)) return "<eof>";
+        return buf;
+    }
+};
+
+TEST_F(PipedInput, NothingWaitingNeverBlocks) {
+    EXPECT_EQ(input_waiting(stdin), 0);
+    EXPECT_EQ(input_pending(), 0);
+}
+
+TEST_F(PipedInput, ConsoleModeNeverStops) {
+    xboard_mode = 0;
+    send("?\nquit\n");
+    EXPECT_EQ(input_pending(), 0);
+    EXPECT_EQ(next_line(), "?") << "nothing was consumed";
+}
+
+TEST_F(PipedInput, QuestionMarkMovesNow) {
+    send("?\n");
+    EXPECT_EQ(input_pending(), 1);
+    EXPECT_EQ(next_line(), "") << "only the ? is consumed";
+}
+
+TEST_F(PipedInput, OtherLinesStopAndStayWhole) {
+    struct Case {
+        Variant v;
+        int pondering;
+        int stops;
+    } cases[] = {
+        {NORMAL, 0, 1}, {SUICIDE, 0, 1}, {LOSERS, 0, 1},
+        {CRAZYHOUSE, 0, 0}, {BUGHOUSE, 0, 0}, {CRAZYHOUSE, 1, 1}, {BUGHOUSE, 1, 1},
+    };
+    for (const auto& c : cases) {
+        variant = c.v;
+        pondering = c.pondering;
+        send("holding [PN] [q]\n");
+        EXPECT_EQ(input_pending(), c.stops) << "variant " << c.v << " pondering " << c.pondering;
+        // The pushed-back character still counts as waiting input.
+        EXPECT_EQ(input_waiting(stdin), 1);
+        EXPECT_EQ(input_pending(), c.stops);
+        EXPECT_EQ(next_line(), "holding [PN] [q]");
+        EXPECT_EQ(input_waiting(stdin), 0);
+    }
+}
+
+TEST_F(PipedInput, DotPrintsStatusLine) {
+    node_count = 4242;
+    iter_depth = 7;
+    root_moves_left = 12;
+    legal_root_moves = 30;
+    std::snprintf(root_move_text, ROOT_MOVE_TEXT_SIZE, "%s", "Nf3");
+    for (int mode : {1, 2}) {
+        xboard_mode = mode;
+        search_start = read_clock();
+        send(".\nnew\n");
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(input_pending(), 0);
+        std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(out, mode == 1 ? "stat01: 0 4242 7 12 30\n" : "stat01: 0 4242 7 12 30 Nf3\n");
+        EXPECT_EQ(next_line(), "new") << "the dot and its line end are consumed";
+    }
+    node_count = 0;
+}
+
+TEST_F(PipedInput, EndOfInputStops) {
+    close(write_fd);
+    write_fd = -1;
+    EXPECT_EQ(input_waiting(stdin), 1);
+    EXPECT_EQ(input_pending(), 1);
+    EXPECT_EQ(next_line(), "<eof>");
+}
+
+TEST_F(PipedInput, SearchStopsOnInputAtTheCheckpoint) {
+    send("force\n");
+    node_count = 8192;
+    stop_search = 0;
+    EXPECT_EQ(check_time_and_input(), 1);
+    EXPECT_EQ(stop_search, 1);
+    EXPECT_EQ(next_line(), "force");
+    stop_search = 0;
+    node_count = 0;
+}
+
+}  // namespace

@@ -1,0 +1,74 @@
+// Search fixtures: small fresh tables and quiet, unlimited search settings.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "eval/eval.h"
+#include "interface/game.h"
+#include "partner/partner.h"
+#include "position/attacks.h"
+#include "position_setup.h"
+#include "search/search.h"
+#include "search/think.h"
+#include "search/timecontrol.h"
+#include "search/tt.h"
+
+constexpr int TEST_TT_SIZE = 1 << 16;
+
+// Allocates zeroed tables of TEST_TT_SIZE entries (the size messages are
+// swallowed).
+inline void fresh_tables() {
+    testing::internal::CaptureStdout();
+    tt_size = TEST_TT_SIZE;
+    alloc_tt();
+    testing::internal::GetCapturedStdout();
+}
+
+// Console mode (input never polled), no clock limit, no pondering.
+inline void quiet_search_settings(int depth_limit = 40) {
+    xboard_mode = 0;
+    post_thinking = 0;
+    pondering = 0;
+    analyze_mode = 0;
+    play_fast = 0;
+    fixed_move_time = 0;
+    time_budget = 1000000;
+    max_depth = depth_limit;
+    search_start = read_clock();
+    stop_search = 0;
+    game_result = RESULT_NONE;
+    root_fail_low = 0;
+    time_extended = 0;
+    following_pv = 0;
+}
+
+// Resets killers, history, the principal variation and the counters.
+inline void clear_search_state() {
+    for (int p = 0; p < MAX_PLY; p++) {
+        for (int j = 0; j < MAX_PLY; j++) pv_table[p][j] = dummy_move;
+        pv_len[p] = 0;
+        killer1[p] = killer2[p] = killer3[p] = dummy_move;
+        killer1_hits[p] = killer2_hits[p] = killer3_hits[p] = 0;
+        check_at[p] = 0;
+        path[p] = dummy_move;
+    }
+    std::memset(history_table, 0, sizeof history_table);
+    std::memset(root_move_nodes, 0, sizeof root_move_nodes);
+    node_count = qnode_count = 0;
+    null_tries = null_cuts = threat_exts = check_exts = recapture_exts = 0;
+    drop_reductions = futility_prunes = fail_highs = first_fail_highs = 0;
+    tt_stores = tt_probes = tt_hits = 0;
+}
+
+// Prepares a direct call of search or qsearch as a child of the root:
+// ply 2, the node's check status and the history slot set.
+inline void as_child_of_root(int iteration = 4) {
+    ply = 2;
+    iter_depth = iteration;
+    check_at[2] = in_check();
+    path[2] = dummy_move;
+    path[2].captured = EMPTY;
+    hash_history[game_ply + 1] = hash;
+}

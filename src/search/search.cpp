@@ -122,6 +122,7 @@ int check_time_and_input() {
 
 int search(int alpha, int beta, int depth, int is_null) {
     if ((node_count & CHECK_INTERVAL_MASK) == 0 && check_time_and_input()) return 0;
+    prefetch_tt();
 
     const int alpha0 = alpha;
     pv_len[ply] = ply;
@@ -296,6 +297,7 @@ int search(int alpha, int beta, int depth, int is_null) {
             if (i < 0) break;
             const Move& mv = list[i];
             make_move(list, i);
+            prefetch_tt();
             hash_history[history_slot] = hash;
             path[ply] = mv;
             if (!check_legal(list, i, in_chk)) {

@@ -17,12 +17,12 @@ long tt_stores, tt_probes, tt_hits;
 static_assert(sizeof(TTEntry) == 20, "table entries are 20 bytes");
 static_assert(sizeof(QTTEntry) == 20, "table entries are 20 bytes");
 
+uint32_t tt_slots;
+uint64_t tt_mod_magic;
+
 namespace {
 
-// Slots in the allocated tables (0 while none are allocated).
-uint32_t slots;
-
-inline uint32_t slot() { return hash % slots; }
+inline uint32_t slot() { return tt_slot_of(hash); }
 
 inline uint32_t side_bit() { return white_to_move ? 0u : 1u; }
 
@@ -54,7 +54,7 @@ void free_tt() {
     std::free(qtt);
     tt_always = tt_deep = nullptr;
     qtt = nullptr;
-    slots = 0;
+    tt_slots = 0;
 }
 
 void alloc_tt() {
@@ -68,7 +68,8 @@ void alloc_tt() {
         std::printf("Out of memory allocating hashtables.\n");
         std::exit(1);
     }
-    slots = static_cast<uint32_t>(tt_size);
+    tt_slots = static_cast<uint32_t>(tt_size);
+    tt_mod_magic = UINT64_MAX / tt_slots + 1;
     std::printf("Allocated 2*%d hash entries, totalling %lu bytes.\n", tt_size,
                 static_cast<unsigned long>(n * 40));
     std::printf("Allocated %d quiescenthash entries, totalling %lu bytes.\n", tt_size,
@@ -76,18 +77,18 @@ void alloc_tt() {
 }
 
 void clear_tt() {
-    if (!slots) return;
-    std::memset(tt_deep, 0, slots * sizeof(TTEntry));
-    std::memset(tt_always, 0, slots * sizeof(TTEntry));
+    if (!tt_slots) return;
+    std::memset(tt_deep, 0, tt_slots * sizeof(TTEntry));
+    std::memset(tt_always, 0, tt_slots * sizeof(TTEntry));
 }
 
 void clear_tt_deep() {
-    if (!slots) return;
-    std::memset(tt_deep, 0, slots * sizeof(TTEntry));
+    if (!tt_slots) return;
+    std::memset(tt_deep, 0, tt_slots * sizeof(TTEntry));
 }
 
 void store_tt(int score, int alpha, int beta, int move, int threat, int depth) {
-    if (!slots) return;
+    if (!tt_slots) return;
     tt_stores += 1;
     uint32_t i = slot();
     const TTEntry& e = tt_deep[i];
@@ -126,7 +127,7 @@ void store_tt(int score, int alpha, int beta, int move, int threat, int depth) {
 int probe_tt(int* score, int /*alpha*/, int beta, int* move, int* threat, int* null_ok, int depth) {
     *null_ok = 1;
     tt_probes += 1;
-    if (!slots) return TT_MISS;
+    if (!tt_slots) return TT_MISS;
     uint32_t i = slot();
     const TTEntry* e = &tt_deep[i];
     if (!matches(e->key, e->hold_key, e->flags)) {
@@ -147,7 +148,7 @@ int probe_tt(int* score, int /*alpha*/, int beta, int* move, int* threat, int* n
 }
 
 void store_qtt(int score, int alpha, int beta, int move) {
-    if (!slots) return;
+    if (!tt_slots) return;
     tt_stores += 1;
     QTTEntry& w = qtt[slot()];
     uint32_t type = score <= alpha ? UPPER : score >= beta ? LOWER : EXACT;
@@ -160,7 +161,7 @@ void store_qtt(int score, int alpha, int beta, int move) {
 
 int probe_qtt(int* score, int* move) {
     tt_probes += 1;
-    if (!slots) return TT_MISS;
+    if (!tt_slots) return TT_MISS;
     const QTTEntry& e = qtt[slot()];
     if (!matches(e.key, e.hold_key, e.flags)) return TT_MISS;
     tt_hits += 1;
@@ -170,8 +171,8 @@ int probe_qtt(int* score, int* move) {
 }
 
 void store_tt_learned(int score, unsigned key, unsigned hold_key, int side, int move, int depth) {
-    if (!slots) return;
-    TTEntry& w = tt_always[key % slots];
+    if (!tt_slots) return;
+    TTEntry& w = tt_always[tt_slot_of(key)];
     w.key = key;
     w.hold_key = hold_key;
     w.depth = depth_byte(depth);

@@ -58,6 +58,17 @@ TEST_F(ZhEval, WorkedPositions) {
     }
 }
 
+TEST_F(ZhEval, DevelopmentAndShelterGap) {
+    // Pawns 113 + 112, kings 7 - 2, black lost castling +30, no h2 pawn -24,
+    // white developed e2, d2, g1, b1, c1 +100, black only e7 -30.
+    setup(CRAZYHOUSE, "4k3/8/8/8/8/8/5PP1/6K1 w - -", 1, 0);
+    for (int s : {E2, D2, G1, B1, C1, E7}) moved[s] = 1;
+    EXPECT_EQ(zh_score(), 306);
+    // Without the e2 move none of white's development counts.
+    moved[E2] = 0;
+    EXPECT_EQ(zh_score(), 306 - 100);
+}
+
 TEST_F(ZhEval, KingZoneCountsAttackedNeighbours) {
     // f8, h8 (pawn g7) and g7 (bishop h6) around the black king: 15 - (-5).
     setup(CRAZYHOUSE, "6k1/5pPp/6pB/8/8/8/5PPP/6K1 w - -", 1, 3);

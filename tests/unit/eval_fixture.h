@@ -28,11 +28,12 @@ protected:
         zh_king_zone = 0;
         computer_side = BLACK;
     }
-    // Sets up a FEN in a rule set, with empty hands and no castling played.
+    // Sets up a FEN in a rule set: empty hands, no moves made, no castling played.
     static void setup(Variant v, const char* fen, int wc = 0, int bc = 0) {
         variant = v;
         set_piece_values(v);
         white_hand_material = black_hand_material = 0;
+        for (int& m : moved) m = 0;  // the FEN reader keeps the counts it does not set
         ASSERT_EQ(read_fen(fen), 1) << fen;
         white_castled = wc;
         black_castled = bc;

@@ -49,6 +49,13 @@ const Worked WORKED[] = {
     // 9 x RANK_FLIP[1] = 72 where white's mirror image would cost 9; black
     // pawns 130 + 178 + 135, rook on the open d-file 508; storm cancels.
     {"middlegame king shelter asymmetry", MIDDLEGAME, "1k1r4/p1p5/1p6/8/8/8/5PPP/5RK1 w - -", 1, 0, 97},
+    // White 580 (b5 backward and isolated with tropism 7), black pawns 290,
+    // black king castled long with no c-pawn +7; storm 3 x (19 - 21) - 20 + 14.
+    // Rooks d1 508 and d2 520 (second rook on the first one's open file),
+    // king e1 -20, isolated passed e2 95, knight e3 315, bare black king +35,
+    // e-pawn blocked by the knight -5.
+    {"middlegame doubled rooks", MIDDLEGAME, "4k3/8/8/8/8/4N3/3RP3/3RK3 w - -", 0, 0, 1448},
+    {"middlegame pawn storm", MIDDLEGAME, "2k5/pp1p4/8/1P6/8/8/5PPP/6K1 w - -", 1, 4, 285},
     // Rooks a7 520 and b7 530 (pair bonus), d6 230 and e7 321 (connected on
     // the seventh +49 +50); bishop f5 310 + 5 + 2 x 11, knight h6 300; the
     // race sum is not added while black has pieces; kings +25 - (-5).
@@ -92,6 +99,7 @@ TEST_F(NormalEval, MirroredPositionsNegateWhereSymmetric) {
         {"4k3/2p5/8/3n4/4B3/8/3P1P2/4K3 w - -", "4k3/3p1p2/8/4b3/3N4/8/2P5/4K3 b - -", true},
         {"r3k2r/pp3ppp/2n5/3q4/8/2NB1Q2/PPP2PPP/R3K2R w KQkq -",
          "r3k2r/ppp2ppp/2nb1q2/8/3Q4/2N5/PP3PPP/R3K2R b KQkq -", true},
+        {"4k3/8/8/8/8/4N3/3RP3/3RK3 w - -", "3rk3/3rp3/4n3/8/8/8/8/4K3 b - -", true},
     };
     for (const Pair& p : pairs) {
         setup(NORMAL, p.fen);

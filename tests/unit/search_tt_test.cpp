@@ -55,6 +55,17 @@ TEST_F(Tables, AllocatedZeroedAndSizedAtLeastOne) {
     }
 }
 
+TEST_F(Tables, SlotIsKeyModuloSize) {
+    const unsigned keys[] = {0u, 1u, 299999u, 300000u, 0x92b5e2e5u, 0x7fffffffu, 0x80000000u, 0xffffffffu};
+    for (int size : {1, 2, 3, 1000, 65536, 300000, 1000003}) {
+        testing::internal::CaptureStdout();
+        tt_size = size;
+        alloc_tt();
+        testing::internal::GetCapturedStdout();
+        for (unsigned k : keys) EXPECT_EQ(tt_slot_of(k), k % static_cast<unsigned>(size)) << size << " " << k;
+    }
+}
+
 TEST_F(Tables, AllocationMessages) {
     testing::internal::CaptureStdout();
     tt_size = 300000;

@@ -1,0 +1,361 @@
+// Search node rate at a fixed depth over middlegame positions of each rule
+// set, against fairy-stockfish (and, for normal chess, stockfish with one
+// thread) searching the same positions for a fixed time. Rates use the
+// processor time of each process. "--depth-offset N" deepens every search,
+// "--ref-ms N" sets the reference engines' time per position, "--own" skips them.
+#include <fcntl.h>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <string>
+
+#include "eval/crazyhouse.h"
+#include "eval/eval.h"
+#include "interface/game.h"
+#include "partner/partner.h"
+#include "position/attacks.h"
+#include "position/board.h"
+#include "position/holdings.h"
+#include "position/movegen.h"
+#include "position/zobrist.h"
+#include "search/search.h"
+#include "search/think.h"
+#include "search/timecontrol.h"
+#include "search/tt.h"
+
+namespace {
+
+struct BenchCase {
+    Variant v;
+    const char* fen;
+    const char* hands;
+    int depth;
+};
+
+const BenchCase CASES[] = {
+    {NORMAL, "r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N1PN2/PP3PPP/R2QKB1R w KQ - 0 8", nullptr, 7},
+    {NORMAL, "r4rk1/1pp1qppp/p1np1n2/2b1p1B1/2B1P1b1/P1NP1N2/1PP1QPPP/R4RK1 w - - 0 10", nullptr, 7},
+    {NORMAL, "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1", nullptr, 6},
+    {NORMAL, "2r2rk1/1bqnbppp/p2ppn2/1p6/3NP3/P1N1BP2/1PPQB1PP/2KR3R w - - 0 14", nullptr, 7},
+    {NORMAL, "r2q1rk1/pb1nbppp/1p2pn2/2pp4/2PP4/1P2PN2/PB1NBPPP/R2Q1RK1 b - - 0 10", nullptr, 7},
+
+    {CRAZYHOUSE, "rnb1kb1r/ppq2ppp/2pp4/4p3/1Q2n3/1P2P3/P1PPNPPP/R1B1KB1R w KQkq - 1 11", "[N] []", 5},
+    {CRAZYHOUSE, "rnb1k2r/1p2qppp/2pQ4/p1bP4/1NN1p3/1PP1P3/P1P1N1PP/2B1KB1R w Kkq - 4 21", "[P] [r]", 5},
+    {CRAZYHOUSE, "r1bqk2r/pppp1ppp/2n2n2/2b1p3/2B1P3/2N2N2/PPPP1PPP/R1BQK2R w KQkq - 4 5", "[] []", 5},
+    {CRAZYHOUSE, "r2qk2r/ppp2ppp/2np1n2/2b1p1B1/2B1P1b1/2NP1N2/PPP2PPP/R2QK2R w KQkq - 0 7", "[P] [p]", 5},
+
+    {SUICIDE, "1nb1kb1r/rp1pn2p/2p2p1p/4p3/2P5/1P1P4/4PPPP/1N2KBNR w - - 0 9", nullptr, 8},
+    {SUICIDE, "1nb1kb1r/3pn2p/5p2/1p5p/5p1P/3P1N2/3K2P1/5B1R w - - 0 16", nullptr, 8},
+    {SUICIDE, "rnbqkbnr/pppp1ppp/8/4p3/8/3P4/PPP1PPPP/RNBQKBNR w - - 0 2", nullptr, 7},
+    {SUICIDE, "rn1qkbnr/p1pb1ppp/1p6/3pp3/8/1P2P3/PBPP1PPP/RN1QKBNR w - - 0 5", nullptr, 7},
+
+    {LOSERS, "r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3", nullptr, 7},
+    {LOSERS, "rnbqkb1r/ppp2ppp/4pn2/3p4/3P4/2N1P3/PPP2PPP/R1BQKBNR w KQkq - 0 4", nullptr, 7},
+};
+
+const char* rule_set_name(Variant v) {
+    switch (v) {
+        case CRAZYHOUSE: return "crazyhouse";
+        case SUICIDE: return "suicide";
+        case LOSERS: return "losers";
+        default: return "normal";
+    }
+}
+
+double cpu_seconds() {
+    timespec ts;
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
+// Processor time used so far by another process, from /proc.
+double cpu_seconds_of(pid_t pid) {
+    char path[64];
+    std::snprintf(path, sizeof path, "/proc/%d/stat", static_cast<int>(pid));
+    FILE* f = std::fopen(path, "r");
+    if (!f) return 0;
+    char buf[1024];
+    size_t n = std::fread(buf, 1, sizeof buf - 1, f);
+    std::fclose(f);
+    buf[n] = 0;
+    const char* p = std::strrchr(buf, ')');
+    if (!p) return 0;
+    unsigned long long utime = 0, stime = 0;
+    int field = 2;
+    for (p++; *p && field < 15; p++) {
+        if (*p != ' ') continue;
+        field++;
+        if (field == 14) utime = std::strtoull(p + 1, nullptr, 10);
+        if (field == 15) stime = std::strtoull(p + 1, nullptr, 10);
+    }
+    return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+// The position in the reference engines' form: hands in brackets after the board.
+std::string reference_fen(const BenchCase& c) {
+    std::string fen = c.fen;
+    if (!c.hands) return fen;
+    std::string white, black;
+    int side = -1;
+    for (const char* p = c.hands; *p; p++) {
+        if (*p == '[') side++;
+        else if (*p != ']' && *p != ' ' && side == 0) white += static_cast<char>(*p & ~0x20);
+        else if (*p != ']' && *p != ' ' && side == 1) black += static_cast<char>(*p | 0x20);
+    }
+    size_t blank = fen.find(' ');
+    return fen.substr(0, blank) + "[" + white + black + "]" + fen.substr(blank);
+}
+
+// A UCI engine spoken to over pipes.
+struct Reference {
+    pid_t pid = -1;
+    FILE* to = nullptr;
+    FILE* from = nullptr;
+
+    int start(const char* exe) {
+        int in[2], out[2];
+        if (pipe(in) || pipe(out)) return 0;
+        pid = fork();
+        if (pid < 0) return 0;
+        if (pid == 0) {
+            dup2(in[0], 0);
+            dup2(out[1], 1);
+            close(in[1]);
+            close(out[0]);
+            execl(exe, exe, static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(in[0]);
+        close(out[1]);
+        to = fdopen(in[1], "w");
+        from = fdopen(out[0], "r");
+        send("uci");
+        if (!wait_for("uciok", nullptr)) return 0;
+        send("setoption name Threads value 1");
+        send("setoption name Hash value 16");
+        return 1;
+    }
+    void send(const std::string& line) {
+        std::fprintf(to, "%s\n", line.c_str());
+        std::fflush(to);
+    }
+    // Reads lines until one starts with prefix; keeps the last "nodes" figure.
+    int wait_for(const char* prefix, long* nodes) {
+        char buf[8192];
+        while (std::fgets(buf, sizeof buf, from)) {
+            if (nodes) {
+                const char* p = std::strstr(buf, " nodes ");
+                if (p) *nodes = std::strtol(p + 7, nullptr, 10);
+            }
+            if (std::strncmp(buf, prefix, std::strlen(prefix)) == 0) return 1;
+        }
+        return 0;
+    }
+    // Nodes searched in ms milliseconds; seconds receives the processor time.
+    long search(const char* uci_variant, const std::string& fen, int ms, double* seconds) {
+        if (uci_variant) send(std::string("setoption name UCI_Variant value ") + uci_variant);
+        send("ucinewgame");
+        send("position fen " + fen);
+        send("isready");
+        if (!wait_for("readyok", nullptr)) return -1;
+        double t0 = cpu_seconds_of(pid);
+        send("go movetime " + std::to_string(ms));
+        long nodes = 0;
+        if (!wait_for("bestmove", &nodes)) return -1;
+        *seconds = cpu_seconds_of(pid) - t0;
+        return nodes;
+    }
+    void stop() {
+        if (pid <= 0) return;
+        send("quit");
+        std::fclose(to);
+        std::fclose(from);
+        waitpid(pid, nullptr, 0);
+    }
+};
+
+const char* find_exe(const char* name) {
+    static char path[256];
+    for (const char* dir : {"/usr/games/", "/usr/bin/", "/usr/local/bin/"}) {
+        std::snprintf(path, sizeof path, "%s%s", dir, name);
+        if (access(path, X_OK) == 0) return path;
+    }
+    return nullptr;
+}
+
+const char* fsf_variant(Variant v) {
+    switch (v) {
+        case CRAZYHOUSE: return "crazyhouse";
+        case SUICIDE: return "suicide";
+        case LOSERS: return "losers";
+        default: return "chess";
+    }
+}
+
+// Output of the search itself goes to /dev/null.
+struct Silence {
+    int saved = -1;
+    Silence() {
+        std::fflush(stdout);
+        saved = dup(1);
+        int null_fd = open("/dev/null", O_WRONLY);
+        if (null_fd >= 0) {
+            dup2(null_fd, 1);
+            close(null_fd);
+        }
+    }
+    ~Silence() {
+        std::fflush(stdout);
+        if (saved >= 0) {
+            dup2(saved, 1);
+            close(saved);
+        }
+    }
+};
+
+// Iterative deepening to depth with fresh tables, the way think deepens
+// (full windows, no books, no proof-number search).
+long kolvo_search(const BenchCase& c, int depth, double* seconds, Move* best) {
+    variant = c.v;
+    giveaway = 0;
+    set_piece_values(c.v);
+    init_game();
+    compute_hash();
+    read_fen(c.fen);
+    if (c.hands) parse_holding(c.hands);
+    reset_ecache();
+    ply = 0;
+    game_ply = 0;
+    captures = 0;
+    hash_history[0] = hash;
+    clear_tt();
+    std::memset(qtt, 0, sizeof(QTTEntry) * static_cast<size_t>(tt_size));
+    for (int p = 0; p < MAX_PLY; p++) {
+        for (int j = 0; j < MAX_PLY; j++) pv_table[p][j] = dummy_move;
+        killer1[p] = killer2[p] = killer3[p] = dummy_move;
+        killer1_hits[p] = killer2_hits[p] = killer3_hits[p] = 0;
+    }
+    std::memset(history_table, 0, sizeof history_table);
+    std::memset(root_move_nodes, 0, sizeof root_move_nodes);
+    node_count = qnode_count = 0;
+    xboard_mode = 0;
+    pondering = 0;
+    max_depth = depth;
+    time_budget = 100000000;
+    search_start = read_clock();
+    compute_phase();
+    double t0 = cpu_seconds();
+    {
+        Silence quiet;
+        for (iter_depth = 1; iter_depth <= depth; iter_depth++) {
+            root_fail_low = 0;
+            *best = root_search(-INF, INF, iter_depth);
+            if (stop_search || game_result != RESULT_NONE) break;
+        }
+    }
+    *seconds = cpu_seconds() - t0;
+    game_result = RESULT_NONE;
+    ply = 0;
+    return node_count;
+}
+
+struct Totals {
+    long nodes = 0, fsf_nodes = 0, sf_nodes = 0;
+    double seconds = 0, fsf_seconds = 0, sf_seconds = 0;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    int offset = 0;
+    int ref_ms = 1500;
+    int own_only = 0;
+    for (int i = 1; i < argc; i++)
+        if (!std::strcmp(argv[i], "--own")) own_only = 1;
+    for (int i = 1; i + 1 < argc; i++) {
+        if (!std::strcmp(argv[i], "--depth-offset")) offset = std::atoi(argv[i + 1]);
+        if (!std::strcmp(argv[i], "--ref-ms")) ref_ms = std::atoi(argv[i + 1]);
+    }
+    init_zobrist();
+    {
+        Silence quiet;
+        init_zh_tables();
+        alloc_tt();
+        alloc_ecache();
+    }
+    Reference fsf, sf;
+    const char* fsf_exe = own_only ? nullptr : find_exe("fairy-stockfish");
+    const char* sf_exe = own_only ? nullptr : find_exe("stockfish");
+    const int have_fsf = fsf_exe && fsf.start(fsf_exe);
+    const int have_sf = sf_exe && sf.start(sf_exe);
+    if (!have_fsf) std::printf("fairy-stockfish not found\n");
+    if (!have_sf) std::printf("stockfish not found\n");
+
+    Totals totals[5];
+    for (const auto& c : CASES) {
+        const int depth = c.depth + offset;
+        double secs = 0;
+        Move best;
+        long nodes = kolvo_search(c, depth, &secs, &best);
+        Totals& t = totals[c.v];
+        t.nodes += nodes;
+        t.seconds += secs;
+        std::printf("%-10s d%-2d %10ld nodes %6.2f s %5.2f Mn/s", rule_set_name(c.v), depth, nodes, secs,
+                    secs > 0 ? static_cast<double>(nodes) / secs / 1e6 : 0.0);
+        if (have_fsf) {
+            double rs = 0;
+            long rn = fsf.search(fsf_variant(c.v), reference_fen(c), ref_ms, &rs);
+            if (rn > 0 && rs > 0) {
+                t.fsf_nodes += rn;
+                t.fsf_seconds += rs;
+                std::printf(" | fsf %5.2f Mn/s", static_cast<double>(rn) / rs / 1e6);
+            }
+        }
+        if (have_sf && c.v == NORMAL) {
+            double rs = 0;
+            long rn = sf.search(nullptr, c.fen, ref_ms, &rs);
+            if (rn > 0 && rs > 0) {
+                t.sf_nodes += rn;
+                t.sf_seconds += rs;
+                std::printf(" | sf %5.2f Mn/s", static_cast<double>(rn) / rs / 1e6);
+            }
+        }
+        std::printf("\n");
+        std::fflush(stdout);
+    }
+    if (have_fsf) fsf.stop();
+    if (have_sf) sf.stop();
+
+    std::printf("\n");
+    std::string summary = "search nps:";
+    for (Variant v : {NORMAL, CRAZYHOUSE, SUICIDE, LOSERS}) {
+        const Totals& t = totals[v];
+        if (!t.nodes || t.seconds <= 0) continue;
+        double rate = static_cast<double>(t.nodes) / t.seconds;
+        char line[256];
+        std::snprintf(line, sizeof line, " %s %.2fM", rule_set_name(v), rate / 1e6);
+        summary += line;
+        std::printf("%-10s kolvo %6.2f Mn/s", rule_set_name(v), rate / 1e6);
+        if (t.fsf_seconds > 0) {
+            double fr = static_cast<double>(t.fsf_nodes) / t.fsf_seconds;
+            std::printf("  fairy-stockfish %5.2f Mn/s  ratio %5.2f", fr / 1e6, rate / fr);
+            std::snprintf(line, sizeof line, " (%.2fx fsf", rate / fr);
+            summary += line;
+            if (t.sf_seconds > 0) {
+                double sr = static_cast<double>(t.sf_nodes) / t.sf_seconds;
+                std::printf("  stockfish %5.2f Mn/s  ratio %5.2f", sr / 1e6, rate / sr);
+                std::snprintf(line, sizeof line, ", %.2fx sf", rate / sr);
+                summary += line;
+            }
+            summary += ")";
+        }
+        std::printf("\n");
+    }
+    std::printf("%s\n", summary.c_str());
+    return 0;
+}

@@ -6,8 +6,8 @@
 #   OPPONENT  fairymax, phalanx, sjaakii, fairy-stockfish, ... (in /usr/games)
 #   VARIANT   normal, crazyhouse, suicide, giveaway, losers, bughouse
 #   TC        base time as XBoard takes it (0:30 = 30 seconds, 1 = 1 minute)
-#   INC       increment in seconds (default 0)
-#   MPS       moves per time control (default 40; ignored with an increment)
+#   INC       increment in seconds; "-" (default) for MPS moves per period
+#   MPS       moves per time control (default 40; not used with an increment)
 # Environment: KOLVO (engine binary, default build/release/kolvo or
 # build/kolvo), OUT (directory for the PGN and the debug log), OPPONENT_OPTIONS
 # (XBoard -secondOptions text), PONDER=1 to let both engines ponder.
@@ -23,7 +23,7 @@ opponent=$1
 variant=$2
 games=$3
 tc=$4
-inc=${5:-0}
+inc=${5:--}
 mps=${6:-40}
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -46,15 +46,33 @@ for tool in xboard xvfb-run "$opponent"; do
     fi
 done
 
-set -- -noGUI -mm -mg "$games" -tc "$tc" -mps "$mps" -inc "$inc" \
-    -fcp "$KOLVO" -fd "$out/kolvo-dir" -scp "$opponent" -sd "$out" \
+set -- -noGUI -mm -mg "$games" -tc "$tc" \
+    -fcp "$KOLVO" -fd "$out/kolvo-dir" -scp "$opponent" \
     -sgf "$out/games.pgn" -debug -nameOfDebugFile "$out/xboard.debug" \
     -showThinking true -xexit -saveSettingsOnExit false
+if [ "$inc" = - ]; then set -- "$@" -mps "$mps"; else set -- "$@" -inc "$inc"; fi
 if [ "$variant" != normal ]; then set -- "$@" -variant "$variant"; fi
 if [ -n "${OPPONENT_OPTIONS:-}" ]; then set -- "$@" -secondOptions "$OPPONENT_OPTIONS"; fi
-if [ "${PONDER:-0}" = 1 ]; then set -- "$@" -ponder true; else set -- "$@" -ponder false; fi
+if [ "${PONDER:-0}" = 1 ]; then set -- "$@" -ponderNextMove true; else set -- "$@" -ponderNextMove false; fi
 
-echo "match: kolvo vs $opponent, $variant, $games games, tc $tc inc $inc mps $mps; files in $out"
-HOME=$home timeout $((games * 900 + 120)) xvfb-run -a xboard "$@" >"$out/xboard.out" 2>&1 || true
+if [ "$inc" = - ]; then control="$mps moves in $tc"; else control="$tc + $inc"; fi
+echo "match: kolvo vs $opponent, $variant, $games games, $control; files in $out"
+# XBoard and the engines run in their own process group so that a hung
+# match can be ended as a whole.
+HOME=$home setsid xvfb-run -a xboard "$@" >"$out/xboard.out" 2>&1 &
+group=$!
+limit=$((games * 900 + 120))
+(
+    sleep "$limit" &
+    nap=$!
+    trap 'kill "$nap" 2>/dev/null; exit 0' TERM
+    wait "$nap"
+    echo "match timed out after $limit s" >&2
+    kill -TERM -- "-$group" 2>/dev/null
+) &
+watchdog=$!
+wait "$group" || true
+kill "$watchdog" 2>/dev/null || true
+kill -TERM -- "-$group" 2>/dev/null || true
 rm -rf "$home"
 python3 "$root/bench/pgn_summary.py" "$out/games.pgn" "$out/xboard.debug"

@@ -20,7 +20,9 @@ def read_games(path):
         body = "\n".join(l for l in block.split("\n") if not l.startswith("["))
         comments = re.findall(r"\{([^}]*)\}", body)
         ending = comments[-1].strip() if comments else "?"
-        plies = len(re.findall(r"\b\d+\.", body))
+        moves = re.sub(r"\{[^}]*\}", " ", body)
+        numbers = [int(n) for n in re.findall(r"(?:^|\s)(\d+)\.", moves)]
+        plies = max(numbers) if numbers else 0
         games.append((tags, ending, plies))
     return games
 

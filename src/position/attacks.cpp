@@ -24,9 +24,14 @@ inline int slide_to(int s, int d) {
 
 inline int on_board(int s) { return s >= A1 && s <= H8 && board[s] != FRAME; }
 
+// Scans from squares outside a1..h8 would leave the array; frame squares in
+// between are harmless.
+inline int in_scan_range(int s) { return static_cast<unsigned>(s - A1) <= static_cast<unsigned>(H8 - A1); }
+
 }  // namespace
 
 int is_attacked(int square, int colour) {
+    if (!in_scan_range(square)) return 0;
     const Attackers& a = ATTACKERS[colour & 1];
     const int s = square;
     // Adjacent pieces first, then knights, then slides.
@@ -81,6 +86,7 @@ int count_attackers(int square, int colour) {
 }
 
 int is_attacked_by_non_king(int square, int colour) {
+    if (!in_scan_range(square)) return 0;
     const Attackers& a = ATTACKERS[colour & 1];
     const int s = square;
     static constexpr int DIAG[4] = {11, -11, 13, -13};

@@ -3,7 +3,8 @@
 
 #include "position/types.h"
 
-// Colour arguments: only the lowest bit counts (odd = white).
+// Colour arguments: only the lowest bit counts (odd = white). Squares off the
+// board are never attacked.
 int is_attacked(int square, int colour);
 int count_attackers(int square, int colour);
 int is_attacked_by_non_king(int square, int colour);

@@ -182,6 +182,20 @@ const ThinkCase THINK_CASES[] = {
      RESULT_NONE, nullptr},
 };
 
+TEST_F(Game, OnlyMoveIsPlayedAtOnceAndCreditsTheIncrement) {
+    ASSERT_EQ(read_fen("7k/8/8/8/8/8/6q1/7K w - -"), 1);
+    tc_increment = 3;
+    time_bank = 10;
+    testing::internal::CaptureStdout();
+    Move m = think();
+    std::string out = testing::internal::GetCapturedStdout();
+    ply = 0;
+    EXPECT_EQ(m.from, H1);
+    EXPECT_EQ(m.target, G2);
+    EXPECT_EQ(time_bank, 310);
+    EXPECT_EQ(out, "");
+}
+
 INSTANTIATE_TEST_SUITE_P(All, ThinkResults, ::testing::ValuesIn(THINK_CASES),
                          [](const ::testing::TestParamInfo<ThinkCase>& i) { return std::string(i.param.name); });
 

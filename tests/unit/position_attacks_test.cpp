@@ -44,8 +44,11 @@ TEST(Attacks, CountAndNonKing) {
     // d-file count once.
     setup(NORMAL, "4k3/8/8/8/2PKP3/8/8/8 w - -");
     EXPECT_EQ(count_attackers(D5, WHITE), 3);
-    EXPECT_EQ(count_attackers(0, WHITE), 0);
-    EXPECT_EQ(count_attackers(A1 - 1, WHITE), 0);
+    for (int s : {0, 13, A1 - 1, H8 + 1, 143}) {
+        EXPECT_EQ(count_attackers(s, WHITE), 0) << s;
+        EXPECT_EQ(is_attacked(s, WHITE), 0) << s;
+        EXPECT_EQ(is_attacked_by_non_king(s, WHITE), 0) << s;
+    }
     setup(NORMAL, "4k3/8/8/8/8/8/3R4/3R3K w - -");
     EXPECT_EQ(count_attackers(D7, WHITE), 1);
     setup(NORMAL, "4k3/8/8/8/8/8/8/1N3N1K w - -");

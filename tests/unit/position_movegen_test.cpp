@@ -5,6 +5,7 @@
 
 #include "position/board.h"
 #include "position/holdings.h"
+#include "position/makemove.h"
 #include "position/movegen.h"
 #include "position_setup.h"
 
@@ -193,6 +194,34 @@ TEST(MoveGen, DropsAfterBoardMovesInSquareOrder) {
     gen_moves(list);
     EXPECT_EQ(num_moves, 3 + 62);
     EXPECT_EQ(list[3].promoted, BKNIGHT);
+}
+
+TEST(MoveGen, NoDropWithoutAFreePieceNumber) {
+    // 61 pieces use every number: a drop onto the three empty squares would
+    // need a 62nd.
+    setup(CRAZYHOUSE, "kqqqqqqq/qqqqqqqq/qqqqqqqq/QQQQQQQQ/QQQQQQQQ/QQQQQQQQ/QQQQQQQQ/QQQQ3K w - -", "[N] [n]");
+    ASSERT_EQ(num_pieces, MAX_PIECES);
+    Move list[MAX_MOVES];
+    gen_moves(list);
+    EXPECT_GT(num_moves, 0);
+    for (int i = 0; i < num_moves; i++) EXPECT_NE(list[i].from, 0);
+    // One capture frees a number, and the drop reuses it.
+    int take = -1;
+    for (int i = 0; i < num_moves; i++)
+        if (list[i].captured != EMPTY) take = i;
+    ASSERT_GE(take, 0);
+    const int freed = squares[list[take].target];
+    make_move(list, take);
+    Move reply[MAX_MOVES];
+    gen_moves(reply);
+    int drop = -1;
+    for (int i = 0; i < num_moves; i++)
+        if (reply[i].from == 0 && drop < 0) drop = i;
+    ASSERT_GE(drop, 0);
+    make_move(reply, drop);
+    EXPECT_EQ(squares[reply[drop].target], freed);
+    unmake_move(reply, drop);
+    unmake_move(list, take);
 }
 
 TEST(MoveGen, WorstCaseFitsTheMoveList) {

@@ -1,6 +1,7 @@
 #include "search/search.h"
 
 #include <cstdio>
+#include <climits>
 #include <cstdlib>
 
 #include "eval/eval.h"
@@ -347,7 +348,9 @@ int search(int alpha, int beta, int depth, int is_null) {
             if (stop_search) return 0;
             if (s > alpha) {
                 if (s >= beta) {
-                    history_table[mv.from][mv.target] += depth * depth;
+                    int& h = history_table[mv.from][mv.target];
+                    // Saturate: a long analysis could otherwise overflow the count.
+                    h = h > INT_MAX - depth * depth ? INT_MAX : h + depth * depth;
                     if (mv.captured == EMPTY) update_killers(ply, mv);
                     if (first) first_fail_highs += 1;
                     fail_highs += 1;

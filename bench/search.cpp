@@ -2,7 +2,8 @@
 // set, against fairy-stockfish (and, for normal chess, stockfish with one
 // thread) searching the same positions for a fixed time. Rates use the
 // processor time of each process. "--depth-offset N" deepens every search,
-// "--ref-ms N" sets the reference engines' time per position, "--own" skips them.
+// "--ref-ms N" sets the reference engines' time per position, "--own" skips
+// them, "--tt-size N" sets the entries per table.
 #include <fcntl.h>
 #include <sys/types.h>
 #include <sys/wait.h>
@@ -38,24 +39,24 @@ struct BenchCase {
 };
 
 const BenchCase CASES[] = {
-    {NORMAL, "r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N1PN2/PP3PPP/R2QKB1R w KQ - 0 8", nullptr, 7},
-    {NORMAL, "r4rk1/1pp1qppp/p1np1n2/2b1p1B1/2B1P1b1/P1NP1N2/1PP1QPPP/R4RK1 w - - 0 10", nullptr, 7},
-    {NORMAL, "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1", nullptr, 6},
-    {NORMAL, "2r2rk1/1bqnbppp/p2ppn2/1p6/3NP3/P1N1BP2/1PPQB1PP/2KR3R w - - 0 14", nullptr, 7},
-    {NORMAL, "r2q1rk1/pb1nbppp/1p2pn2/2pp4/2PP4/1P2PN2/PB1NBPPP/R2Q1RK1 b - - 0 10", nullptr, 7},
+    {NORMAL, "r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N1PN2/PP3PPP/R2QKB1R w KQ - 0 8", nullptr, 9},
+    {NORMAL, "r4rk1/1pp1qppp/p1np1n2/2b1p1B1/2B1P1b1/P1NP1N2/1PP1QPPP/R4RK1 w - - 0 10", nullptr, 9},
+    {NORMAL, "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1", nullptr, 8},
+    {NORMAL, "2r2rk1/1bqnbppp/p2ppn2/1p6/3NP3/P1N1BP2/1PPQB1PP/2KR3R w - - 0 14", nullptr, 9},
+    {NORMAL, "r2q1rk1/pb1nbppp/1p2pn2/2pp4/2PP4/1P2PN2/PB1NBPPP/R2Q1RK1 b - - 0 10", nullptr, 9},
 
-    {CRAZYHOUSE, "rnb1kb1r/ppq2ppp/2pp4/4p3/1Q2n3/1P2P3/P1PPNPPP/R1B1KB1R w KQkq - 1 11", "[N] []", 5},
-    {CRAZYHOUSE, "rnb1k2r/1p2qppp/2pQ4/p1bP4/1NN1p3/1PP1P3/P1P1N1PP/2B1KB1R w Kkq - 4 21", "[P] [r]", 5},
-    {CRAZYHOUSE, "r1bqk2r/pppp1ppp/2n2n2/2b1p3/2B1P3/2N2N2/PPPP1PPP/R1BQK2R w KQkq - 4 5", "[] []", 5},
-    {CRAZYHOUSE, "r2qk2r/ppp2ppp/2np1n2/2b1p1B1/2B1P1b1/2NP1N2/PPP2PPP/R2QK2R w KQkq - 0 7", "[P] [p]", 5},
+    {CRAZYHOUSE, "rnb1kb1r/ppq2ppp/2pp4/4p3/1Q2n3/1P2P3/P1PPNPPP/R1B1KB1R w KQkq - 1 11", "[N] []", 7},
+    {CRAZYHOUSE, "rnb1k2r/1p2qppp/2pQ4/p1bP4/1NN1p3/1PP1P3/P1P1N1PP/2B1KB1R w Kkq - 4 21", "[P] [r]", 7},
+    {CRAZYHOUSE, "r1bqk2r/pppp1ppp/2n2n2/2b1p3/2B1P3/2N2N2/PPPP1PPP/R1BQK2R w KQkq - 4 5", "[] []", 7},
+    {CRAZYHOUSE, "r2qk2r/ppp2ppp/2np1n2/2b1p1B1/2B1P1b1/2NP1N2/PPP2PPP/R2QK2R w KQkq - 0 7", "[P] [p]", 7},
 
-    {SUICIDE, "1nb1kb1r/rp1pn2p/2p2p1p/4p3/2P5/1P1P4/4PPPP/1N2KBNR w - - 0 9", nullptr, 8},
-    {SUICIDE, "1nb1kb1r/3pn2p/5p2/1p5p/5p1P/3P1N2/3K2P1/5B1R w - - 0 16", nullptr, 8},
-    {SUICIDE, "rnbqkbnr/pppp1ppp/8/4p3/8/3P4/PPP1PPPP/RNBQKBNR w - - 0 2", nullptr, 7},
-    {SUICIDE, "rn1qkbnr/p1pb1ppp/1p6/3pp3/8/1P2P3/PBPP1PPP/RN1QKBNR w - - 0 5", nullptr, 7},
+    {SUICIDE, "1nb1kb1r/rp1pn2p/2p2p1p/4p3/2P5/1P1P4/4PPPP/1N2KBNR w - - 0 9", nullptr, 10},
+    {SUICIDE, "1nb1kb1r/3pn2p/5p2/1p5p/5p1P/3P1N2/3K2P1/5B1R w - - 0 16", nullptr, 10},
+    {SUICIDE, "rnbqkbnr/pppp1ppp/8/4p3/8/3P4/PPP1PPPP/RNBQKBNR w - - 0 2", nullptr, 9},
+    {SUICIDE, "rn1qkbnr/p1pb1ppp/1p6/3pp3/8/1P2P3/PBPP1PPP/RN1QKBNR w - - 0 5", nullptr, 9},
 
-    {LOSERS, "r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3", nullptr, 7},
-    {LOSERS, "rnbqkb1r/ppp2ppp/4pn2/3p4/3P4/2N1P3/PPP2PPP/R1BQKBNR w KQkq - 0 4", nullptr, 7},
+    {LOSERS, "r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3", nullptr, 13},
+    {LOSERS, "rnbqkb1r/ppp2ppp/4pn2/3p4/3P4/2N1P3/PPP2PPP/R1BQKBNR w KQkq - 0 4", nullptr, 13},
 };
 
 const char* rule_set_name(Variant v) {
@@ -280,6 +281,7 @@ int main(int argc, char** argv) {
     for (int i = 1; i + 1 < argc; i++) {
         if (!std::strcmp(argv[i], "--depth-offset")) offset = std::atoi(argv[i + 1]);
         if (!std::strcmp(argv[i], "--ref-ms")) ref_ms = std::atoi(argv[i + 1]);
+        if (!std::strcmp(argv[i], "--tt-size")) tt_size = std::atoi(argv[i + 1]);
     }
     init_zobrist();
     {

@@ -2,26 +2,13 @@
 
 #include "eval/eval.h"
 #include "position/board.h"
-#include "position/zobrist.h"
 #include "position/makemove.h"
 #include "position/movegen.h"
 #include "search/ordering.h"
 #include "search/search.h"
 #include "search/tt.h"
 
-namespace {
-
-// The table and evaluation-cache slots of a position, fetched ahead of
-// their probes.
-inline void prefetch_entries(uint32_t key) {
-    if (tt_slots) __builtin_prefetch(&qtt[tt_slot_of(key)]);
-    if (ecache && ecache_size > 0) __builtin_prefetch(&ecache[key % static_cast<uint32_t>(ecache_size)]);
-}
-
-}  // namespace
-
 int qsearch(int alpha, int beta, int qdepth) {
-    prefetch_entries(hash);
     pv_len[ply] = ply;
     if ((node_count & 8191) == 0 && check_time_and_input()) return 0;
 
@@ -73,8 +60,7 @@ int qsearch(int alpha, int beta, int qdepth) {
         const Move& mv = list[i];
         if (mv.promoted == 0 && !(exchange[i] >= delta && exchange[i] >= 0)) continue;
         make_move(list, i);
-        prefetch_entries(hash);
-        const int s = -qsearch(-beta, -alpha, qdepth - 1);
+            const int s = -qsearch(-beta, -alpha, qdepth - 1);
         const bool searched = s != -ILLEGAL_SCORE;
         if (searched) {
             node_count += 1;

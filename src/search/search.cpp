@@ -1,6 +1,7 @@
 #include "search/search.h"
 
 #include <cstdio>
+#include <climits>
 #include <cstdlib>
 
 #include "eval/eval.h"
@@ -122,7 +123,6 @@ int check_time_and_input() {
 
 int search(int alpha, int beta, int depth, int is_null) {
     if ((node_count & CHECK_INTERVAL_MASK) == 0 && check_time_and_input()) return 0;
-    prefetch_tt();
 
     const int alpha0 = alpha;
     pv_len[ply] = ply;
@@ -297,8 +297,7 @@ int search(int alpha, int beta, int depth, int is_null) {
             if (i < 0) break;
             const Move& mv = list[i];
             make_move(list, i);
-            prefetch_tt();
-            hash_history[history_slot] = hash;
+                    hash_history[history_slot] = hash;
             path[ply] = mv;
             if (!check_legal(list, i, in_chk)) {
                 unmake_move(list, i);
@@ -349,7 +348,9 @@ int search(int alpha, int beta, int depth, int is_null) {
             if (stop_search) return 0;
             if (s > alpha) {
                 if (s >= beta) {
-                    history_table[mv.from][mv.target] += depth * depth;
+                    int& h = history_table[mv.from][mv.target];
+                    // Saturate: a long analysis could otherwise overflow the count.
+                    h = h > INT_MAX - depth * depth ? INT_MAX : h + depth * depth;
                     if (mv.captured == EMPTY) update_killers(ply, mv);
                     if (first) first_fail_highs += 1;
                     fail_highs += 1;

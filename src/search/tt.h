@@ -5,8 +5,6 @@
 
 #include <cstdint>
 
-#include "position/zobrist.h"
-
 // Probe results: a bound type, or TT_SHALLOW (found, not deep enough) or TT_MISS.
 enum : int { TT_SHALLOW = 0, UPPER = 1, LOWER = 2, EXACT = 3, TT_MISS = 4 };
 // Move index meaning "no best move".
@@ -46,18 +44,6 @@ extern uint64_t tt_mod_magic;
 
 inline uint32_t tt_slot_of(uint32_t key) {
     return static_cast<uint32_t>((static_cast<unsigned __int128>(tt_mod_magic * key) * tt_slots) >> 64);
-}
-
-// Start loading the current position's entries so that the probe finds them
-// in the cache.
-inline void prefetch_tt() {
-    if (!tt_slots) return;
-    const uint32_t i = tt_slot_of(hash);
-    __builtin_prefetch(&tt_deep[i]);
-    __builtin_prefetch(&tt_always[i]);
-}
-inline void prefetch_qtt() {
-    if (tt_slots) __builtin_prefetch(&qtt[tt_slot_of(hash)]);
 }
 
 // Allocates the three tables zeroed (releasing earlier ones) and prints the

@@ -179,6 +179,43 @@ TEST_F(Search, FutilityReturnsFmaxAndStoresNothing) {
     }
 }
 
+TEST_F(Search, DropReductionAndPruning) {
+    const char* fen = "r1bqk2r/pppp1ppp/2n2n2/2b1p3/2B1P3/2N2N2/PPPP1PPP/R1BQK2R w KQkq - 4 5";
+    // Reduction: drops at depth 2 and more, off the principal variation.
+    for (int on : {1, 0}) {
+        setup(CRAZYHOUSE, fen, "[N] []");
+        fresh_tables();
+        clear_search_state();
+        opt_drop_reduction = on;
+        search_node(2);
+        EXPECT_EQ(drop_reductions > 0, on == 1);
+    }
+    // Pruning at depth 1: exactly the drops onto squares the opponent
+    // attacks more often than the dropping side.
+    setup(CRAZYHOUSE, fen, "[N] []");
+    Move list[MAX_MOVES];
+    gen_moves(list);
+    int expected = 0, drops = 0;
+    for (int i = 0; i < num_moves; i++) {
+        if (list[i].from != 0) continue;
+        make_move(list, i);
+        if (check_legal(list, i, 0)) {
+            drops++;
+            int w = count_attackers(list[i].target, WHITE), b = count_attackers(list[i].target, BLACK);
+            expected += b > w;
+        }
+        unmake_move(list, i);
+    }
+    ASSERT_GT(expected, 0);
+    ASSERT_LT(expected, drops);
+    fresh_tables();
+    clear_search_state();
+    opt_futility = 0;
+    opt_drop_pruning = 1;
+    search_node(1);
+    EXPECT_EQ(futility_prunes, expected);
+}
+
 TEST_F(Search, QuiescenceIllegalAndFilteredCaptures) {
     // The side to move can take the king: ILLEGAL_SCORE unless stand pat cuts.
     setup(NORMAL, "4k3/8/8/8/8/8/4R3/4K3 w - - 0 1");

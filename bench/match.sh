@@ -10,7 +10,8 @@
 #   MPS       moves per time control (default 40; not used with an increment)
 # Environment: KOLVO (engine binary, default build/release/kolvo or
 # build/kolvo), OUT (directory for the PGN and the debug log), OPPONENT_OPTIONS
-# (XBoard -secondOptions text), PONDER=1 to let both engines ponder.
+# (XBoard -secondOptions text), PONDER=1 to let both engines ponder,
+# XBOARD_OPTIONS (further XBoard arguments).
 # Needs: xboard xvfb fairymax phalanx sjaakii fairy-stockfish
 # (apt-get install -y xboard xvfb fairymax phalanx sjaakii fairy-stockfish).
 set -eu
@@ -52,7 +53,10 @@ set -- -noGUI -mm -mg "$games" -tc "$tc" \
     -showThinking true -xexit -saveSettingsOnExit false
 if [ "$inc" = - ]; then set -- "$@" -mps "$mps"; else set -- "$@" -inc "$inc"; fi
 if [ "$variant" != normal ]; then set -- "$@" -variant "$variant"; fi
+# Fairy-Max crashes when it is given the default 64 MB and more of hash.
+if [ "$opponent" = fairymax ]; then set -- "$@" -defaultHashSize 16; fi
 if [ -n "${OPPONENT_OPTIONS:-}" ]; then set -- "$@" -secondOptions "$OPPONENT_OPTIONS"; fi
+if [ -n "${XBOARD_OPTIONS:-}" ]; then set -- "$@" $XBOARD_OPTIONS; fi
 if [ "${PONDER:-0}" = 1 ]; then set -- "$@" -ponderNextMove true; else set -- "$@" -ponderNextMove false; fi
 
 if [ "$inc" = - ]; then control="$mps moves in $tc"; else control="$tc + $inc"; fi

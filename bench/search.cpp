@@ -309,6 +309,8 @@ int main(int argc, char** argv) {
         t.seconds += secs;
         std::printf("%-10s d%-2d %10ld nodes %6.2f s %5.2f Mn/s", rule_set_name(c.v), depth, nodes, secs,
                     secs > 0 ? static_cast<double>(nodes) / secs / 1e6 : 0.0);
+        // Node counts and best moves must not change with speed work.
+        std::printf(" q %9ld best %d-%d/%d", qnode_count, best.from, best.target, best.promoted);
         if (have_fsf) {
             double rs = 0;
             long rn = fsf.search(fsf_variant(c.v), reference_fen(c), ref_ms, &rs);

@@ -23,9 +23,11 @@ namespace {
 // Stands in before the first allocation and after release, so that a
 // probe never needs a null test.
 ECacheEntry spare_slot[1];
-uint32_t ecache_slots = 1;
 
 }  // namespace
+
+uint32_t ecache_slots = 1;
+uint64_t ecache_mod_magic = 0;  // UINT64_MAX / 1 + 1 wraps to 0: every key maps to slot 0
 
 ECacheEntry* ecache = spare_slot;
 
@@ -60,7 +62,7 @@ void compute_phase() {
 }
 
 void probe_ecache(int* score, int* hit) {
-    const ECacheEntry& e = ecache[hash % ecache_slots];
+    const ECacheEntry& e = ecache[ecache_slot_of(hash)];
     ecache_probes++;
     if (e.hash == hash && e.hold_hash == hold_hash) {
         *score = e.score;
@@ -70,7 +72,7 @@ void probe_ecache(int* score, int* hit) {
 }
 
 void store_ecache(int score) {
-    ECacheEntry& e = ecache[hash % ecache_slots];
+    ECacheEntry& e = ecache[ecache_slot_of(hash)];
     e.hash = hash;
     e.hold_hash = hold_hash;
     e.score = score;
@@ -92,6 +94,7 @@ void alloc_ecache() {
     }
     ecache = static_cast<ECacheEntry*>(block);
     ecache_slots = static_cast<uint32_t>(n);
+    ecache_mod_magic = UINT64_MAX / ecache_slots + 1;
     std::printf("Allocated %lu eval cache entries, totalling %lu bytes.\n", n,
                 n * static_cast<unsigned long>(sizeof(ECacheEntry)));
 }
@@ -100,6 +103,7 @@ void free_ecache() {
     if (ecache != spare_slot) std::free(ecache);
     ecache = spare_slot;
     ecache_slots = 1;
+    ecache_mod_magic = 0;
     reset_ecache();
 }
 

@@ -19,6 +19,17 @@ struct ECacheEntry {
 extern int ecache_size;
 extern ECacheEntry* ecache;
 extern long ecache_probes, ecache_hits;
+// Slots of the cache and the multiplier that turns key mod ecache_slots into
+// two multiplications.
+extern uint32_t ecache_slots;
+extern uint64_t ecache_mod_magic;
+
+inline uint32_t ecache_slot_of(uint32_t key) {
+    return static_cast<uint32_t>((static_cast<unsigned __int128>(ecache_mod_magic * key) * ecache_slots) >> 64);
+}
+
+// Starts loading the cache slot of key, for a probe soon after.
+inline void prefetch_ecache(uint32_t key) { __builtin_prefetch(&ecache[ecache_slot_of(key)]); }
 
 // Score of the current position for the side to move.
 int eval();

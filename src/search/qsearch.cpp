@@ -4,6 +4,7 @@
 #include "position/board.h"
 #include "position/makemove.h"
 #include "position/movegen.h"
+#include "position/zobrist.h"
 #include "search/ordering.h"
 #include "search/search.h"
 #include "search/tt.h"
@@ -61,7 +62,9 @@ int qsearch(int alpha, int beta, int qdepth) {
         const Move& mv = list[i];
         if (mv.promoted == 0 && !(exchange[i] >= delta && exchange[i] >= 0)) continue;
         make_move(list, i);
-            const int s = -qsearch(-beta, -alpha, qdepth - 1);
+        prefetch_qtt(hash);
+        prefetch_ecache(hash);
+        const int s = -qsearch(-beta, -alpha, qdepth - 1);
         const bool searched = s != -ILLEGAL_SCORE;
         if (searched) {
             node_count += 1;

@@ -291,6 +291,7 @@ int search(int alpha, int beta, int depth, int is_null) {
         const int futility_weight = (variant == NORMAL || variant == LOSERS) ? 1 : 2;
         const bool pawn_push_rules = variant == NORMAL || variant == SUICIDE || variant == LOSERS;
         const uint32_t history_slot = static_cast<uint32_t>(game_ply + ply);  // child's ply index
+        const bool eval_at_child = depth <= 2 || variant == LOSERS;
         int first = 1;
         MovePicker picker(scores, count);
         for (;;) {
@@ -298,7 +299,11 @@ int search(int alpha, int beta, int depth, int is_null) {
             if (i < 0) break;
             const Move& mv = list[i];
             make_move(list, i);
-                    hash_history[history_slot] = hash;
+            // The child probes the tables first: start the loads now.
+            if (depth > 1) prefetch_tt(hash);
+            else prefetch_qtt(hash);
+            if (eval_at_child) prefetch_ecache(hash);
+            hash_history[history_slot] = hash;
             path[ply] = mv;
             if (!check_legal(list, i, in_chk)) {
                 unmake_move(list, i);

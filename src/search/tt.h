@@ -46,6 +46,18 @@ inline uint32_t tt_slot_of(uint32_t key) {
     return static_cast<uint32_t>((static_cast<unsigned __int128>(tt_mod_magic * key) * tt_slots) >> 64);
 }
 
+// Start loading the slots of key, for a probe soon after (the tables must be
+// allocated).
+inline void prefetch_tt(uint32_t key) {
+    if (!tt_slots) return;
+    const uint32_t i = tt_slot_of(key);
+    __builtin_prefetch(&tt_deep[i]);
+    __builtin_prefetch(&tt_always[i]);
+}
+inline void prefetch_qtt(uint32_t key) {
+    if (tt_slots) __builtin_prefetch(&qtt[tt_slot_of(key)]);
+}
+
 // Allocates the three tables zeroed (releasing earlier ones) and prints the
 // sizes; ends the program with status 1 when memory runs out.
 void alloc_tt();

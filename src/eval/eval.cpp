@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <sys/mman.h>
+
 #include "eval/crazyhouse.h"
 #include "eval/losers.h"
 #include "eval/normal.h"
@@ -78,6 +80,23 @@ void store_ecache(int score) {
     e.score = score;
 }
 
+void* alloc_table_block(size_t bytes) {
+    if (bytes == 0) bytes = 1;
+#if defined(MADV_HUGEPAGE)
+    constexpr size_t HUGE_PAGE = 2u << 20;
+    if (bytes >= HUGE_PAGE) {
+        const size_t rounded = (bytes + HUGE_PAGE - 1) / HUGE_PAGE * HUGE_PAGE;
+        void* block = nullptr;
+        if (posix_memalign(&block, HUGE_PAGE, rounded) == 0) {
+            madvise(block, rounded, MADV_HUGEPAGE);
+            std::memset(block, 0, rounded);
+            return block;
+        }
+    }
+#endif
+    return std::calloc(1, bytes);
+}
+
 void reset_ecache() { std::memset(ecache, 0, sizeof(ECacheEntry) * ecache_slots); }
 
 void alloc_ecache() {
@@ -87,7 +106,7 @@ void alloc_ecache() {
         ecache_size = 1;
     }
     unsigned long n = static_cast<unsigned long>(ecache_size);
-    void* block = std::calloc(n, sizeof(ECacheEntry));
+    void* block = alloc_table_block(n * sizeof(ECacheEntry));
     if (!block) {
         std::printf("Out of memory allocating ECache.\n");
         std::exit(1);

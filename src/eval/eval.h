@@ -1,6 +1,7 @@
 // Evaluation entry, game phase and the evaluation cache (ECache).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "position/types.h"
@@ -46,6 +47,11 @@ void reset_ecache();
 // prints "Out of memory allocating ECache." and exits with status 1.
 void alloc_ecache();
 void free_ecache();
+
+// A zeroed block of bytes for a large hashed table (released with free), on
+// huge pages where the system offers them, as probes hit it at random;
+// nullptr when memory runs out.
+void* alloc_table_block(size_t bytes);
 
 // The "eval" command: computes the phase and prints "Eval: %d".
 void eval_command();

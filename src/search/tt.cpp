@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "eval/eval.h"
 #include "interface/game.h"
 #include "position/board.h"
 #include "position/zobrist.h"
@@ -61,9 +62,9 @@ void alloc_tt() {
     free_tt();
     if (tt_size < 1) tt_size = 1;
     size_t n = static_cast<size_t>(tt_size);
-    tt_always = static_cast<TTEntry*>(std::calloc(n, sizeof(TTEntry)));
-    tt_deep = static_cast<TTEntry*>(std::calloc(n, sizeof(TTEntry)));
-    qtt = static_cast<QTTEntry*>(std::calloc(n, sizeof(QTTEntry)));
+    tt_always = static_cast<TTEntry*>(alloc_table_block(n * sizeof(TTEntry)));
+    tt_deep = static_cast<TTEntry*>(alloc_table_block(n * sizeof(TTEntry)));
+    qtt = static_cast<QTTEntry*>(alloc_table_block(n * sizeof(QTTEntry)));
     if (!tt_always || !tt_deep || !qtt) {
         std::printf("Out of memory allocating hashtables.\n");
         std::exit(1);

@@ -42,3 +42,49 @@ inline int select_next(int* scores, int count) {
     if (best >= 0) scores[best] = USED_SCORE;
     return best;
 }
+
+// Hands out the moves of a scored list in the order repeated select_next
+// calls would (decreasing score, the earliest of equal scores first),
+// marking each used. The first few come by selection, so that an early
+// cutoff costs no sorting; the rest are sorted once.
+class MovePicker {
+public:
+    MovePicker(int* scores, int count) : scores_(scores), count_(count) {}
+
+    int next() {
+        if (taken_ < LAZY_PICKS) {
+            taken_++;
+            return select_next(scores_, count_);
+        }
+        if (left_ < 0) sort_rest();
+        if (pos_ >= left_) return -1;
+        const int i = order_[pos_++];
+        scores_[i] = USED_SCORE;
+        return i;
+    }
+
+private:
+    static constexpr int LAZY_PICKS = 3;
+
+    void sort_rest() {
+        left_ = 0;
+        for (int i = 0; i < count_; i++) {
+            const int s = scores_[i];
+            if (s <= USED_SCORE) continue;
+            int j = left_;
+            while (j > 0 && scores_[order_[j - 1]] < s) {
+                order_[j] = order_[j - 1];
+                j--;
+            }
+            order_[j] = i;
+            left_++;
+        }
+    }
+
+    int* scores_;
+    int count_;
+    int taken_ = 0;
+    int left_ = -1;
+    int pos_ = 0;
+    int order_[MAX_MOVES];
+};

@@ -54,8 +54,9 @@ int qsearch(int alpha, int beta, int qdepth) {
     order_moves(list, scores, exchange, count, best_move);
 
     int none_searched = 1;
+    MovePicker picker(scores, count);
     for (;;) {
-        const int i = select_next(scores, count);
+        const int i = picker.next();
         if (i < 0) break;
         const Move& mv = list[i];
         if (mv.promoted == 0 && !(exchange[i] >= delta && exchange[i] >= 0)) continue;

@@ -292,8 +292,9 @@ int search(int alpha, int beta, int depth, int is_null) {
         const bool pawn_push_rules = variant == NORMAL || variant == SUICIDE || variant == LOSERS;
         const uint32_t history_slot = static_cast<uint32_t>(game_ply + ply);  // child's ply index
         int first = 1;
+        MovePicker picker(scores, count);
         for (;;) {
-            const int i = select_next(scores, count);
+            const int i = picker.next();
             if (i < 0) break;
             const Move& mv = list[i];
             make_move(list, i);

@@ -62,6 +62,27 @@ TEST(See, GatherAttackersByColourAndDirection) {
     EXPECT_EQ(exchange_list[0][2].piece, WKNIGHT);
 }
 
+TEST(Selection, PickerFollowsRepeatedSelection) {
+    // Scores with many ties and used entries; both must hand out the same
+    // sequence of indices.
+    unsigned seed = 12345;
+    for (int count : {0, 1, 2, 3, 4, 5, 17, 64, MAX_MOVES}) {
+        int a[MAX_MOVES], b[MAX_MOVES];
+        for (int i = 0; i < count; i++) {
+            seed = seed * 1103515245u + 12345u;
+            int r = static_cast<int>((seed >> 16) % 9);
+            a[i] = b[i] = r == 0 ? USED_SCORE : r == 1 ? -800 : (r - 4) * 1000;
+        }
+        MovePicker picker(b, count);
+        for (;;) {
+            int x = select_next(a, count);
+            int y = picker.next();
+            ASSERT_EQ(x, y) << "count " << count;
+            if (x < 0) break;
+        }
+    }
+}
+
 class Ordering : public ::testing::Test {
 protected:
     void SetUp() override {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -245,6 +246,15 @@ TEST_F(Commands, NewResetsTheGameButKeepsTheClockSettings) {
     EXPECT_EQ(max_depth, 6);
     EXPECT_EQ(game_ply, 0);
     EXPECT_EQ(board[E1], WKING);
+}
+
+TEST_F(Commands, XboardIgnoresTheInterruptSignal) {
+    EXPECT_EQ(run("xboard"), "\ntellics set f5 1=1\n");
+    EXPECT_EQ(xboard_mode, 1);
+    // Without the ignore this ends the test process.
+    std::raise(SIGINT);
+    EXPECT_EQ(run("protover 2").substr(0, 14), "feature ping=1");
+    EXPECT_EQ(xboard_mode, 2);
 }
 
 TEST(ReadLine, LongLineIsCutAndTheRestDropped) {

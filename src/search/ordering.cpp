@@ -158,6 +158,35 @@ int see(int colour, int target, int from) {
     return hi > lo ? lo : hi;
 }
 
+void resolve_exchange(const Move* list, int* scores, int* exchange, int i) {
+    const Move& m = list[i];
+    const int x = see(white_to_move, m.target, m.from);
+    exchange[i] = x;
+    scores[i] += (x >= -50 ? x + GOOD_CAPTURE : x) - (value_of(board[m.target]) + GOOD_CAPTURE);
+}
+
+void order_moves_deferred(const Move* list, int* scores, int* exchange, int count, int hash_move) {
+    if (following_pv) {
+        order_moves(list, scores, exchange, count, hash_move);
+        return;
+    }
+    for (int i = 0; i < count; i++) {
+        const Move& m = list[i];
+        if (i == hash_move) {
+            if (m.captured != EMPTY) exchange[i] = see(white_to_move, m.target, m.from);
+            else exchange[i] = 0;
+            scores[i] = PV_SCORE;
+        } else if (m.captured == EMPTY) {
+            exchange[i] = 0;
+            scores[i] = 0;
+        } else {
+            exchange[i] = SEE_PENDING;
+            scores[i] = value_of(board[m.target]) + GOOD_CAPTURE;
+        }
+        scores[i] += history_bonus(m) + killer_bonus(m);
+    }
+}
+
 void order_moves(const Move* list, int* scores, int* exchange, int count, int hash_move) {
     if (following_pv) {
         following_pv = 0;

@@ -5,6 +5,8 @@
 
 // Marks a used or unscored move in the ordering scores.
 constexpr int USED_SCORE = -1000000;
+// Exchange value of a capture whose static exchange is not yet computed.
+constexpr int SEE_PENDING = -2147483647 - 1;
 constexpr int EXCHANGE_SLOTS = 16;
 
 struct ExchangeEntry {
@@ -20,6 +22,16 @@ extern int exchange_count[2];
 // hash_move is the table move's index or -1. Clears following_pv and sets
 // it again when the principal-variation move of this ply is in the list.
 void order_moves(const Move* list, int* scores, int* exchange, int count, int hash_move);
+// As order_moves, but outside the principal variation the exchange of a
+// capture other than hash_move is left SEE_PENDING, its score an upper bound
+// (an exchange never gains more than the captured piece), until
+// resolve_exchange computes it. A MovePicker given the list and exchange
+// values resolves them as needed and hands out the moves in the order
+// order_moves would give; many are never resolved when a cutoff comes early.
+void order_moves_deferred(const Move* list, int* scores, int* exchange, int count, int hash_move);
+// Computes the pending exchange of move i and makes its score exact.
+void resolve_exchange(const Move* list, int* scores, int* exchange, int i);
+
 // Static exchange value of the capture on target by the piece on from,
 // colour being the capturing side.
 int see(int colour, int target, int from);
@@ -50,13 +62,32 @@ inline int select_next(int* scores, int count) {
 class MovePicker {
 public:
     MovePicker(int* scores, int count) : scores_(scores), count_(count) {}
+    // For scores from order_moves_deferred.
+    MovePicker(int* scores, int count, const Move* list, int* exchange)
+        : scores_(scores), count_(count), list_(list), exchange_(exchange) {}
 
     int next() {
         if (taken_ < LAZY_PICKS) {
             taken_++;
-            return select_next(scores_, count_);
+            if (!exchange_) return select_next(scores_, count_);
+            // A pending score bounds the exact one from above: the best
+            // exact score is the highest once the best is exact.
+            for (;;) {
+                const int i = best_unused();
+                if (i < 0 || exchange_[i] != SEE_PENDING) {
+                    if (i >= 0) scores_[i] = USED_SCORE;
+                    return i;
+                }
+                resolve_exchange(list_, scores_, exchange_, i);
+            }
         }
-        if (left_ < 0) sort_rest();
+        if (left_ < 0) {
+            if (exchange_)
+                for (int i = 0; i < count_; i++)
+                    if (exchange_[i] == SEE_PENDING && scores_[i] > USED_SCORE)
+                        resolve_exchange(list_, scores_, exchange_, i);
+            sort_rest();
+        }
         if (pos_ >= left_) return -1;
         const int i = order_[pos_++];
         scores_[i] = USED_SCORE;
@@ -65,6 +96,19 @@ public:
 
 private:
     static constexpr int LAZY_PICKS = 3;
+
+    // The earliest of the highest scores above USED_SCORE, or -1.
+    int best_unused() const {
+        int best = -1;
+        int best_score = USED_SCORE;
+        for (int i = 0; i < count_; i++) {
+            if (scores_[i] > best_score) {
+                best_score = scores_[i];
+                best = i;
+            }
+        }
+        return best;
+    }
 
     void sort_rest() {
         left_ = 0;
@@ -83,6 +127,8 @@ private:
 
     int* scores_;
     int count_;
+    const Move* list_ = nullptr;
+    int* exchange_ = nullptr;
     int taken_ = 0;
     int left_ = -1;
     int pos_ = 0;

@@ -52,10 +52,10 @@ int qsearch(int alpha, int beta, int qdepth) {
     gen_moves(list);
     if (kingcap) return ILLEGAL_SCORE;
     const int count = num_moves;
-    order_moves(list, scores, exchange, count, best_move);
+    order_moves_deferred(list, scores, exchange, count, best_move);
 
     int none_searched = 1;
-    MovePicker picker(scores, count);
+    MovePicker picker(scores, count, list, exchange);
     for (;;) {
         const int i = picker.next();
         if (i < 0) break;

@@ -287,13 +287,13 @@ int search(int alpha, int beta, int depth, int is_null) {
     int best_index = -1;
 
     if (count > 0) {
-        order_moves(list, scores, exchange, count, hash_move);
+        order_moves_deferred(list, scores, exchange, count, hash_move);
         const int futility_weight = (variant == NORMAL || variant == LOSERS) ? 1 : 2;
         const bool pawn_push_rules = variant == NORMAL || variant == SUICIDE || variant == LOSERS;
         const uint32_t history_slot = static_cast<uint32_t>(game_ply + ply);  // child's ply index
         const bool eval_at_child = depth <= 2 || variant == LOSERS;
         int first = 1;
-        MovePicker picker(scores, count);
+        MovePicker picker(scores, count, list, exchange);
         for (;;) {
             const int i = picker.next();
             if (i < 0) break;

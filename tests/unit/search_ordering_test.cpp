@@ -161,6 +161,50 @@ TEST_F(Ordering, CaptureOffsetBoundary) {
     set_piece_values(NORMAL);
 }
 
+TEST_F(Ordering, DeferredExchangesKeepTheOrder) {
+    // Deferred exchanges must hand out the moves in the eager order, with
+    // the same exchange value for every move handed out, whatever the table
+    // move, killers and history.
+    struct Case {
+        Variant v;
+        const char* fen;
+    } cases[] = {
+        {NORMAL, "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq -"},
+        {NORMAL, "4k3/8/4p3/3p4/4P3/2N5/8/3QK3 w - -"},
+        {NORMAL, "2r2rk1/1bqnbppp/p2ppn2/1p6/3NP3/P1N1BP2/1PPQB1PP/2KR3R b - -"},
+        {NORMAL, "3R4/7k/3r4/8/3n4/8/8/3RK3 w - -"},
+        {SUICIDE, "1nb1kb1r/rp1pn2p/2p2p1p/4p3/2P5/1P1P4/4PPPP/1N2KBNR b - -"},
+    };
+    for (const Case& c : cases) {
+        setup(c.v, c.fen);
+        Move list[MAX_MOVES];
+        gen_moves(list);
+        const int n = num_moves;
+        ASSERT_GT(n, 3) << c.fen;
+        ply = 3;
+        iter_depth = 3;
+        killer1[3] = list[n / 2];
+        for (int i = 0; i < n; i += 3) history_table[list[i].from][list[i].target] = 8 * i;
+        for (int hash_move : {-1, 0, n - 1}) {
+            int a[MAX_MOVES], xa[MAX_MOVES], b[MAX_MOVES], xb[MAX_MOVES];
+            following_pv = 0;
+            order_moves(list, a, xa, n, hash_move);
+            following_pv = 0;
+            order_moves_deferred(list, b, xb, n, hash_move);
+            MovePicker picker(b, n, list, xb);
+            for (;;) {
+                const int x = select_next(a, n);
+                const int y = picker.next();
+                ASSERT_EQ(x, y) << c.fen << " hash move " << hash_move;
+                if (x < 0) break;
+                EXPECT_EQ(xa[x], xb[y]) << c.fen;
+            }
+        }
+        std::memset(history_table, 0, sizeof history_table);
+        killer1[3] = dummy_move;
+    }
+}
+
 TEST_F(Ordering, PrincipalVariationAndRootNodeCounts) {
     setup(NORMAL, nullptr);
     Move list[MAX_MOVES];

@@ -207,9 +207,8 @@ Move* gen_board_moves(Move* m, const Ctx& x, const Move* list_start) {
     const int white = white_to_move;
     const int total = num_pieces;
     int seen = 0;
-    for (int n = 1; n < PIECE_SLOTS && seen < total; n++) {
-        const int f = pieces[n];
-        if (!f) continue;
+    for (uint64_t live = live_piece_mask(); live && seen < total; live &= live - 1) {
+        const int f = pieces[__builtin_ctzll(live)];
         seen++;
         if (suicide) {
             if (capture_found != captures) return m;

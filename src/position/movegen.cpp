@@ -210,14 +210,16 @@ Move* gen_board_moves(Move* m, const Ctx& x, const Move* list_start) {
     for (uint64_t live = live_piece_mask(); live && seen < total; live &= live - 1) {
         const int f = pieces[__builtin_ctzll(live)];
         seen++;
+        // The other side's pieces add no moves and change nothing the
+        // tests below read, so they are skipped first.
+        const int p = board[f];
+        if ((p & 1) != white) continue;
         if (suicide) {
             if (capture_found != captures) return m;
         } else if (kingcap) {
             return m;
         }
         if (m - list_start > MAX_MOVES - MOST_PER_PIECE) return m;  // only absurd set-ups get here
-        const int p = board[f];
-        if ((p & 1) != white) continue;
         switch (p) {
             case WPAWN: m = gen_pawn<12>(m, x, f); break;
             case BPAWN: m = gen_pawn<-12>(m, x, f); break;

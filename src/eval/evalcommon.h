@@ -86,7 +86,20 @@ inline void walk_pieces(Fn&& fn) {
     }
 }
 
-inline void build_pawn_files(PawnFiles& pf) {
+// The live entries of the piece list in walk order, taken while filling the
+// pawn files, so that an evaluation needing both walks the list once.
+struct PieceSnapshot {
+    int count = 0;
+    int square[MAX_PIECES];
+    int piece[MAX_PIECES];
+
+    template <class Fn>
+    void each(Fn&& fn) const {
+        for (int k = 0; k < count; k++) fn(square[k], piece[k]);
+    }
+};
+
+inline void build_pawn_files(PawnFiles& pf, PieceSnapshot& snap) {
     for (int i = 0; i < PawnFiles::N; i++) {
         pf.wp_count_[i] = pf.bp_count_[i] = 0;
         pf.wp_rear_[i] = 7;
@@ -96,7 +109,11 @@ inline void build_pawn_files(PawnFiles& pf) {
     int* bpc = pf.bp_count();
     int* wpr = pf.wp_rear();
     int* bpr = pf.bp_rear();
+    int n = 0;
     walk_pieces([&](int s, int p) {
+        snap.square[n] = s;
+        snap.piece[n] = p;
+        n++;
         if (p == WPAWN) {
             int f = file_of[s], r = rank_of[s];
             wpc[f]++;
@@ -107,6 +124,7 @@ inline void build_pawn_files(PawnFiles& pf) {
             if (r > bpr[f]) bpr[f] = r;
         }
     });
+    snap.count = n;
 }
 
 // The pawn files seen from one side, ranks counted from that side (rank r

@@ -53,12 +53,13 @@ inline int piece_terms(int s, int p, SideCount& n) {
 
 int losers_score() {
     PawnFiles pf;
-    build_pawn_files(pf);
+    PieceSnapshot listed;
+    build_pawn_files(pf, listed);
     const PawnViews views(pf);
     SideCount w, b;
     int score = 0;
 
-    walk_pieces([&](int s, int p) {
+    listed.each([&](int s, int p) {
         if (p == WPAWN)
             score += pawn_terms(views.white, s, file_of[s], rank_of[s], 12, w);
         else if (p == BPAWN)

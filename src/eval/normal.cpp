@@ -153,7 +153,8 @@ template <int PH>
 int normal_score() {
     constexpr const Weights& w = WEIGHTS[PH];
     PawnFiles pf;
-    build_pawn_files(pf);
+    PieceSnapshot listed;
+    build_pawn_files(pf, listed);
     const int* wpc = pf.wp_count();
     const int* bpc = pf.bp_count();
     const int* wpr = pf.wp_rear();
@@ -167,7 +168,7 @@ int normal_score() {
     int score = 0;
     int w_race = 0, b_race = 0;
 
-    walk_pieces([&](int s, int p) {
+    listed.each([&](int s, int p) {
         const int f = file_of[s], r = rank_of[s];
         switch (p) {
             case WPAWN: {

@@ -70,12 +70,13 @@ struct Bishops {
 
 int suicide_score() {
     PawnFiles pf;
-    build_pawn_files(pf);
+    PieceSnapshot listed;
+    build_pawn_files(pf, listed);
     const PawnViews views(pf);
     int score = material;
     Bishops wb, bb;
 
-    walk_pieces([&](int s, int p) {
+    listed.each([&](int s, int p) {
         switch (p) {
             case WPAWN: {
                 const int r = rank_of[s];

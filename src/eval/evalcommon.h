@@ -79,8 +79,9 @@ struct PawnFiles {
 template <class Fn>
 inline void walk_pieces(Fn&& fn) {
     int left = num_pieces;
-    for (uint64_t live = live_piece_mask(); live && left > 0; live &= live - 1) {
-        const int s = pieces[__builtin_ctzll(live)];
+    for (int i = 1; left > 0 && i <= MAX_PIECES; i++) {
+        int s = pieces[i];
+        if (!s) continue;
         left--;
         fn(s, board[s]);
     }

@@ -26,7 +26,12 @@ int elapsed_cs(TimeStamp now, TimeStamp then) {
 int allocate_time() {
     double t;
     if (moves_per_tc != 0) {
-        t = (100.0 * tc_seconds + 6000.0 * tc_minutes) / moves_per_tc - 100;
+        double share = (100.0 * tc_seconds + 6000.0 * tc_minutes) / moves_per_tc;
+        t = share - 100;
+        // At fast controls the one-second reserve would leave no time at all;
+        // keep at least half the share, and never plan past half the clock.
+        if (t < 0.5 * share) t = 0.5 * share;
+        if (t > 0.5 * time_left) t = time_left > 0 ? 0.5 * time_left : 0;
         if (time_bank != 0) {
             t += 0.7 * time_bank;
             time_bank = static_cast<int>(time_bank - 0.7 * time_bank);

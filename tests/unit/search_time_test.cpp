@@ -40,8 +40,12 @@ TEST(AllocateTime, Examples) {
         {BUGHOUSE, 0, 0, 10, 0, 0, 12000, 1400, 0, 75, 0},
         {BUGHOUSE, 0, 0, 10, 0, 0, 12000, 12000, 0, 150, 0},
         {BUGHOUSE, 0, 0, 10, 0, 0, 12000, 12001, 0, 75, 0},
-        // moves per control ignore the clock entirely
-        {NORMAL, 1, 30, 0, 45, 0, 5, 100000, 0, 50, 0},
+        // moves per control: the clock only caps the plan at half of it
+        {NORMAL, 1, 30, 0, 45, 0, 100000, 5, 0, 75, 0},
+        {NORMAL, 1, 30, 0, 45, 0, 60, 100000, 0, 30, 0},
+        {NORMAL, 1, 30, 0, 45, 0, 0, 100000, 0, 0, 0},
+        // level 40 0:30: half the per-move share instead of a negative plan
+        {NORMAL, 1, 40, 0, 30, 0, 3000, 3000, 0, 37, 0},
     };
     for (const auto& c : cases) {
         variant = c.v;

@@ -7,6 +7,7 @@
 #include "position/attacks.h"
 #include "position/board.h"
 #include "position/holdings.h"
+#include "position/movegen.h"
 #include "position/zobrist.h"
 
 namespace {
@@ -60,6 +61,24 @@ inline int lowest_free_number() {
 }
 
 inline int zh_holdings() { return variant == CRAZYHOUSE || variant == BUGHOUSE; }
+
+// Rook squares of a castling move, by its castled code 1..4.
+constexpr int rook_corner[5] = {0, H1, A1, H8, A8};
+constexpr int rook_dest[5] = {0, F1, D1, F8, D8};
+
+// Moves the castling rook from one square to the other; step is +1 when
+// castling is made and -1 when it is taken back.
+inline void shift_castling_rook(int rook, int from, int to, int step) {
+    board[from] = EMPTY;
+    board[to] = rook;
+    hash ^= zobrist[rook][to] ^ zobrist[rook][from];
+    moved[from] += step;
+    moved[to] += step;
+    const int rn = squares[from];
+    squares[from] = 0;
+    squares[to] = rn;
+    pieces[rn] = to;
+}
 
 // After a move by the side not to move: does the line from the king k
 // through the emptied square s now let an enemy slider attack it.
@@ -157,34 +176,14 @@ void make_move(const Move* list, int i) {
             u.saved_king_loc = wking_loc;
             wking_loc = t;
             if (m.castled) {
-                const int corner = m.castled == 1 ? H1 : A1;
-                const int dest = m.castled == 1 ? F1 : D1;
-                board[corner] = EMPTY;
-                board[dest] = WROOK;
-                hash ^= zobrist[WROOK][dest] ^ zobrist[WROOK][corner];
-                moved[corner]++;
-                moved[dest]++;
-                const int rn = squares[corner];
-                squares[corner] = 0;
-                squares[dest] = rn;
-                pieces[rn] = dest;
+                shift_castling_rook(WROOK, rook_corner[m.castled], rook_dest[m.castled], 1);
                 white_castled = m.castled;
             }
         } else if (p == BKING) {
             u.saved_king_loc = bking_loc;
             bking_loc = t;
             if (m.castled) {
-                const int corner = m.castled == 3 ? H8 : A8;
-                const int dest = m.castled == 3 ? F8 : D8;
-                board[corner] = EMPTY;
-                board[dest] = BROOK;
-                hash ^= zobrist[BROOK][dest] ^ zobrist[BROOK][corner];
-                moved[corner]++;
-                moved[dest]++;
-                const int rn = squares[corner];
-                squares[corner] = 0;
-                squares[dest] = rn;
-                pieces[rn] = dest;
+                shift_castling_rook(BROOK, rook_corner[m.castled], rook_dest[m.castled], 1);
                 black_castled = m.castled;
             }
         }
@@ -274,33 +273,13 @@ void unmake_move(const Move* list, int i) {
     if (p == WKING) {
         wking_loc = u.saved_king_loc;
         if (m.castled) {
-            const int corner = m.castled == 1 ? H1 : A1;
-            const int dest = m.castled == 1 ? F1 : D1;
-            board[dest] = EMPTY;
-            board[corner] = WROOK;
-            hash ^= zobrist[WROOK][dest] ^ zobrist[WROOK][corner];
-            moved[corner]--;
-            moved[dest]--;
-            const int rn = squares[dest];
-            squares[dest] = 0;
-            squares[corner] = rn;
-            pieces[rn] = corner;
+            shift_castling_rook(WROOK, rook_dest[m.castled], rook_corner[m.castled], -1);
             white_castled = 0;
         }
     } else if (p == BKING) {
         bking_loc = u.saved_king_loc;
         if (m.castled) {
-            const int corner = m.castled == 3 ? H8 : A8;
-            const int dest = m.castled == 3 ? F8 : D8;
-            board[dest] = EMPTY;
-            board[corner] = BROOK;
-            hash ^= zobrist[BROOK][dest] ^ zobrist[BROOK][corner];
-            moved[corner]--;
-            moved[dest]--;
-            const int rn = squares[dest];
-            squares[dest] = 0;
-            squares[corner] = rn;
-            pieces[rn] = corner;
+            shift_castling_rook(BROOK, rook_dest[m.castled], rook_corner[m.castled], -1);
             black_castled = 0;
         }
     }
@@ -327,4 +306,23 @@ int check_legal(const Move* list, int i, int was_in_check) {
     // An en-passant capture also empties the captured pawn's square.
     if (m.ep) return !exposed_through(k, mover_white ? m.target - 12 : m.target + 12, mover_white);
     return 1;
+}
+
+int gen_losers_moves(Move* list, int was_in_check) {
+    captures = 1;
+    gen_moves(list);
+    const int count = num_moves;
+    int legal = 0;
+    for (int i = 0; i < count && !legal; i++) {
+        make_move(list, i);
+        legal = check_legal(list, i, was_in_check);
+        unmake_move(list, i);
+    }
+    captures = 0;
+    if (!legal) {
+        gen_moves(list);
+        return num_moves;
+    }
+    num_moves = count;
+    return count;
 }

@@ -7,3 +7,6 @@ void make_move(const Move* list, int i);
 void unmake_move(const Move* list, int i);
 // Called after make_move of move i; was_in_check is in_check() before it.
 int check_legal(const Move* list, int i, int was_in_check);
+// Losers move list: only the captures when one of them is legal, otherwise
+// every move. Returns the number of moves written (also left in num_moves).
+int gen_losers_moves(Move* list, int was_in_check);

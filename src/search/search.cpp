@@ -198,21 +198,7 @@ int search(int alpha, int beta, int depth, int is_null) {
     if (variant == LOSERS) {
         int r = eval();
         if (r == INF || r == -INF) return losers_mate(r);
-        captures = 1;
-        gen_moves(list);
-        count = num_moves;
-        int legal = 0;
-        for (int i = 0; i < count && !legal; i++) {
-            make_move(list, i);
-            legal = check_legal(list, i, in_chk);
-            unmake_move(list, i);
-        }
-        if (!legal) {
-            captures = 0;
-            gen_moves(list);
-            count = num_moves;
-        }
-        captures = 0;
+        count = gen_losers_moves(list, in_chk);
         listed = true;
     }
 

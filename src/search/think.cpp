@@ -159,21 +159,7 @@ Move root_search(int alpha, int beta, int depth) {
     int exchange[MAX_MOVES];
     int count;
     if (variant == LOSERS) {
-        captures = 1;
-        gen_moves(list);
-        count = num_moves;
-        int legal = 0;
-        for (int i = 0; i < count && !legal; i++) {
-            make_move(list, i);
-            legal = check_legal(list, i, checked);
-            unmake_move(list, i);
-        }
-        if (!legal) {
-            captures = 0;
-            gen_moves(list);
-            count = num_moves;
-        }
-        captures = 0;
+        count = gen_losers_moves(list, checked);
     } else {
         gen_moves(list);
         count = num_moves;

@@ -1,16 +1,12 @@
 // Perft leaf rate per rule set, against fairy-stockfish's "go perft" on the
 // same positions when it is installed; rates use processor time of each
 // process, best of two runs. "--slow" adds the deep counts.
-#include <sys/types.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <ctime>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <string>
+
+#include "uci_engine.h"
 
 #include "position/board.h"
 #include "position/holdings.h"
@@ -62,52 +58,6 @@ const BenchCase CASES[] = {
     {SUICIDE, 0, START, nullptr, 6, 46264162, 1},
 };
 
-// Processor time, less disturbed than wall time on a shared machine.
-double cpu_seconds() {
-    timespec ts;
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-    return ts.tv_sec + ts.tv_nsec * 1e-9;
-}
-
-// Processor time used so far by another process, from /proc.
-double cpu_seconds_of(pid_t pid) {
-    char path[64];
-    std::snprintf(path, sizeof path, "/proc/%d/stat", static_cast<int>(pid));
-    FILE* f = std::fopen(path, "r");
-    if (!f) return 0;
-    char buf[1024];
-    size_t n = std::fread(buf, 1, sizeof buf - 1, f);
-    std::fclose(f);
-    buf[n] = 0;
-    // Fields 14 and 15 (user, system ticks) follow the command name in parentheses.
-    const char* p = std::strrchr(buf, ')');
-    if (!p) return 0;
-    unsigned long long utime = 0, stime = 0;
-    int field = 2;
-    for (p++; *p && field < 15; p++) {
-        if (*p != ' ') continue;
-        field++;
-        if (field == 14) utime = std::strtoull(p + 1, nullptr, 10);
-        if (field == 15) stime = std::strtoull(p + 1, nullptr, 10);
-    }
-    return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
-}
-
-// The position in fairy-stockfish's form: hands in brackets after the board.
-std::string reference_fen(const BenchCase& c) {
-    std::string fen = c.fen;
-    if (!c.hands) return fen;
-    std::string white, black;
-    int side = -1;
-    for (const char* p = c.hands; *p; p++) {
-        if (*p == '[') side++;
-        else if (*p != ']' && *p != ' ' && side == 0) white += static_cast<char>(*p & ~0x20);
-        else if (*p != ']' && *p != ' ' && side == 1) black += static_cast<char>(*p | 0x20);
-    }
-    size_t blank = fen.find(' ');
-    return fen.substr(0, blank) + "[" + white + black + "]" + fen.substr(blank);
-}
-
 const char* reference_variant(const BenchCase& c) {
     switch (c.v) {
         case CRAZYHOUSE: return "crazyhouse";
@@ -116,75 +66,18 @@ const char* reference_variant(const BenchCase& c) {
     }
 }
 
-// A fairy-stockfish process spoken to over pipes.
-struct Reference {
-    pid_t pid = -1;
-    FILE* to = nullptr;
-    FILE* from = nullptr;
-
-    int start(const char* exe) {
-        int in[2], out[2];
-        if (pipe(in) || pipe(out)) return 0;
-        pid = fork();
-        if (pid < 0) return 0;
-        if (pid == 0) {
-            dup2(in[0], 0);
-            dup2(out[1], 1);
-            close(in[1]);
-            close(out[0]);
-            execl(exe, exe, static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(in[0]);
-        close(out[1]);
-        to = fdopen(in[1], "w");
-        from = fdopen(out[0], "r");
-        send("uci");
-        return wait_for("uciok", nullptr);
-    }
-    void send(const std::string& line) {
-        std::fprintf(to, "%s\n", line.c_str());
-        std::fflush(to);
-    }
-    // Reads lines until one starts with prefix; copies it to found.
-    int wait_for(const char* prefix, std::string* found) {
-        char buf[4096];
-        while (std::fgets(buf, sizeof buf, from)) {
-            if (std::strncmp(buf, prefix, std::strlen(prefix)) == 0) {
-                if (found) *found = buf;
-                return 1;
-            }
-        }
-        return 0;
-    }
-    // Leaves counted and seconds taken by "go perft", or -1.
-    int64_t perft(const BenchCase& c, double* seconds) {
-        send(std::string("setoption name UCI_Variant value ") + reference_variant(c));
-        send("position fen " + reference_fen(c));
-        send("isready");
-        if (!wait_for("readyok", nullptr)) return -1;
-        double t0 = cpu_seconds_of(pid);
-        send("go perft " + std::to_string(c.depth));
-        std::string line;
-        if (!wait_for("Nodes searched", &line)) return -1;
-        *seconds = cpu_seconds_of(pid) - t0;
-        return std::strtoll(line.c_str() + line.find(':') + 1, nullptr, 10);
-    }
-    void stop() {
-        if (pid <= 0) return;
-        send("quit");
-        std::fclose(to);
-        std::fclose(from);
-        waitpid(pid, nullptr, 0);
-    }
-};
-
-const char* find_reference() {
-    static const char* const places[] = {"/usr/games/fairy-stockfish", "/usr/bin/fairy-stockfish",
-                                         "/usr/local/bin/fairy-stockfish"};
-    for (const char* p : places)
-        if (access(p, X_OK) == 0) return p;
-    return nullptr;
+// Leaves counted and processor seconds taken by the reference's "go perft", or -1.
+int64_t reference_perft(UciEngine& e, const BenchCase& c, double* seconds) {
+    e.send(std::string("setoption name UCI_Variant value ") + reference_variant(c));
+    e.send("position fen " + reference_fen(c.fen, c.hands));
+    e.send("isready");
+    if (!e.wait_for("readyok")) return -1;
+    double t0 = cpu_seconds_of(e.pid);
+    e.send("go perft " + std::to_string(c.depth));
+    std::string line;
+    if (!e.wait_for("Nodes searched", &line)) return -1;
+    *seconds = cpu_seconds_of(e.pid) - t0;
+    return std::strtoll(line.c_str() + line.find(':') + 1, nullptr, 10);
 }
 
 struct Totals {
@@ -205,8 +98,8 @@ const char* rule_set_name(Variant v) {
 int main(int argc, char** argv) {
     const int slow = argc > 1 && std::strcmp(argv[1], "--slow") == 0;
     init_zobrist();
-    Reference ref;
-    const char* exe = find_reference();
+    UciEngine ref;
+    const char* exe = find_exe("fairy-stockfish");
     const int have_ref = exe && ref.start(exe);
     if (!have_ref) std::printf("fairy-stockfish not found: own figures only\n");
 
@@ -240,8 +133,8 @@ int main(int argc, char** argv) {
                     static_cast<long long>(perft_nodes), ok ? "ok " : "BAD", secs, perft_nodes / secs / 1e6);
         if (have_ref) {
             double rsecs = 0, again = 0;
-            int64_t rn = ref.perft(c, &rsecs);
-            if (ref.perft(c, &again) == rn && again < rsecs) rsecs = again;
+            int64_t rn = reference_perft(ref, c, &rsecs);
+            if (reference_perft(ref, c, &again) == rn && again < rsecs) rsecs = again;
             t.ref_nodes += rn;
             t.ref_seconds += rsecs;
             std::printf(" | fsf %11lld %7.2f s %6.2f Mn/s", static_cast<long long>(rn), rsecs, rn / rsecs / 1e6);

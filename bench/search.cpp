@@ -5,15 +5,14 @@
 // "--ref-ms N" sets the reference engines' time per position, "--own" skips
 // them, "--tt-size N" sets the entries per table.
 #include <fcntl.h>
-#include <sys/types.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <string>
+
+#include "uci_engine.h"
 
 #include "eval/crazyhouse.h"
 #include "eval/eval.h"
@@ -68,125 +67,27 @@ const char* rule_set_name(Variant v) {
     }
 }
 
-double cpu_seconds() {
-    timespec ts;
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+// Nodes the reference searched in ms milliseconds; seconds receives its processor time.
+long reference_search(UciEngine& e, const char* uci_variant, const std::string& fen, int ms, double* seconds) {
+    if (uci_variant) e.send(std::string("setoption name UCI_Variant value ") + uci_variant);
+    e.send("ucinewgame");
+    e.send("position fen " + fen);
+    e.send("isready");
+    if (!e.wait_for("readyok")) return -1;
+    double t0 = cpu_seconds_of(e.pid);
+    e.send("go movetime " + std::to_string(ms));
+    long nodes = 0;
+    if (!e.wait_for("bestmove", nullptr, &nodes)) return -1;
+    *seconds = cpu_seconds_of(e.pid) - t0;
+    return nodes;
 }
 
-// Processor time used so far by another process, from /proc.
-double cpu_seconds_of(pid_t pid) {
-    char path[64];
-    std::snprintf(path, sizeof path, "/proc/%d/stat", static_cast<int>(pid));
-    FILE* f = std::fopen(path, "r");
-    if (!f) return 0;
-    char buf[1024];
-    size_t n = std::fread(buf, 1, sizeof buf - 1, f);
-    std::fclose(f);
-    buf[n] = 0;
-    const char* p = std::strrchr(buf, ')');
-    if (!p) return 0;
-    unsigned long long utime = 0, stime = 0;
-    int field = 2;
-    for (p++; *p && field < 15; p++) {
-        if (*p != ' ') continue;
-        field++;
-        if (field == 14) utime = std::strtoull(p + 1, nullptr, 10);
-        if (field == 15) stime = std::strtoull(p + 1, nullptr, 10);
-    }
-    return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
-}
-
-// The position in the reference engines' form: hands in brackets after the board.
-std::string reference_fen(const BenchCase& c) {
-    std::string fen = c.fen;
-    if (!c.hands) return fen;
-    std::string white, black;
-    int side = -1;
-    for (const char* p = c.hands; *p; p++) {
-        if (*p == '[') side++;
-        else if (*p != ']' && *p != ' ' && side == 0) white += static_cast<char>(*p & ~0x20);
-        else if (*p != ']' && *p != ' ' && side == 1) black += static_cast<char>(*p | 0x20);
-    }
-    size_t blank = fen.find(' ');
-    return fen.substr(0, blank) + "[" + white + black + "]" + fen.substr(blank);
-}
-
-// A UCI engine spoken to over pipes.
-struct Reference {
-    pid_t pid = -1;
-    FILE* to = nullptr;
-    FILE* from = nullptr;
-
-    int start(const char* exe) {
-        int in[2], out[2];
-        if (pipe(in) || pipe(out)) return 0;
-        pid = fork();
-        if (pid < 0) return 0;
-        if (pid == 0) {
-            dup2(in[0], 0);
-            dup2(out[1], 1);
-            close(in[1]);
-            close(out[0]);
-            execl(exe, exe, static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(in[0]);
-        close(out[1]);
-        to = fdopen(in[1], "w");
-        from = fdopen(out[0], "r");
-        send("uci");
-        if (!wait_for("uciok", nullptr)) return 0;
-        send("setoption name Threads value 1");
-        send("setoption name Hash value 16");
-        return 1;
-    }
-    void send(const std::string& line) {
-        std::fprintf(to, "%s\n", line.c_str());
-        std::fflush(to);
-    }
-    // Reads lines until one starts with prefix; keeps the last "nodes" figure.
-    int wait_for(const char* prefix, long* nodes) {
-        char buf[8192];
-        while (std::fgets(buf, sizeof buf, from)) {
-            if (nodes) {
-                const char* p = std::strstr(buf, " nodes ");
-                if (p) *nodes = std::strtol(p + 7, nullptr, 10);
-            }
-            if (std::strncmp(buf, prefix, std::strlen(prefix)) == 0) return 1;
-        }
-        return 0;
-    }
-    // Nodes searched in ms milliseconds; seconds receives the processor time.
-    long search(const char* uci_variant, const std::string& fen, int ms, double* seconds) {
-        if (uci_variant) send(std::string("setoption name UCI_Variant value ") + uci_variant);
-        send("ucinewgame");
-        send("position fen " + fen);
-        send("isready");
-        if (!wait_for("readyok", nullptr)) return -1;
-        double t0 = cpu_seconds_of(pid);
-        send("go movetime " + std::to_string(ms));
-        long nodes = 0;
-        if (!wait_for("bestmove", &nodes)) return -1;
-        *seconds = cpu_seconds_of(pid) - t0;
-        return nodes;
-    }
-    void stop() {
-        if (pid <= 0) return;
-        send("quit");
-        std::fclose(to);
-        std::fclose(from);
-        waitpid(pid, nullptr, 0);
-    }
-};
-
-const char* find_exe(const char* name) {
-    static char path[256];
-    for (const char* dir : {"/usr/games/", "/usr/bin/", "/usr/local/bin/"}) {
-        std::snprintf(path, sizeof path, "%s%s", dir, name);
-        if (access(path, X_OK) == 0) return path;
-    }
-    return nullptr;
+// Starts a reference engine on one thread with a small hash; 1 on success.
+int start_reference(UciEngine& e, const char* exe) {
+    if (!e.start(exe)) return 0;
+    e.send("setoption name Threads value 1");
+    e.send("setoption name Hash value 16");
+    return 1;
 }
 
 const char* fsf_variant(Variant v) {
@@ -290,11 +191,11 @@ int main(int argc, char** argv) {
         alloc_tt();
         alloc_ecache();
     }
-    Reference fsf, sf;
+    UciEngine fsf, sf;
     const char* fsf_exe = own_only ? nullptr : find_exe("fairy-stockfish");
     const char* sf_exe = own_only ? nullptr : find_exe("stockfish");
-    const int have_fsf = fsf_exe && fsf.start(fsf_exe);
-    const int have_sf = sf_exe && sf.start(sf_exe);
+    const int have_fsf = fsf_exe && start_reference(fsf, fsf_exe);
+    const int have_sf = sf_exe && start_reference(sf, sf_exe);
     if (!have_fsf) std::printf("fairy-stockfish not found\n");
     if (!have_sf) std::printf("stockfish not found\n");
 
@@ -313,7 +214,7 @@ int main(int argc, char** argv) {
         std::printf(" q %9ld best %d-%d/%d", qnode_count, best.from, best.target, best.promoted);
         if (have_fsf) {
             double rs = 0;
-            long rn = fsf.search(fsf_variant(c.v), reference_fen(c), ref_ms, &rs);
+            long rn = reference_search(fsf, fsf_variant(c.v), reference_fen(c.fen, c.hands), ref_ms, &rs);
             if (rn > 0 && rs > 0) {
                 t.fsf_nodes += rn;
                 t.fsf_seconds += rs;
@@ -322,7 +223,7 @@ int main(int argc, char** argv) {
         }
         if (have_sf && c.v == NORMAL) {
             double rs = 0;
-            long rn = sf.search(nullptr, c.fen, ref_ms, &rs);
+            long rn = reference_search(sf, nullptr, c.fen, ref_ms, &rs);
             if (rn > 0 && rs > 0) {
                 t.sf_nodes += rn;
                 t.sf_seconds += rs;

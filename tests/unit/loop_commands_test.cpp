@@ -10,46 +10,15 @@
 #include "position/board.h"
 #include "position/zobrist.h"
 #include "search/search.h"
+#include "loop_fixture.h"
 
 namespace {
 
 class Commands : public ::testing::Test {
 protected:
-    void SetUp() override {
-        init_zobrist();
-        variant = NORMAL;
-        giveaway = 0;
-        set_piece_values(NORMAL);
-        init_game();
-        compute_hash();
-        game_ply = 0;
-        hash_history[0] = hash;
-        xboard_mode = 0;
-        computer_side = BLACK;
-        post_thinking = 0;
-        force_mode = 0;
-        edit_mode = 0;
-        analyze_mode = 0;
-        moves_per_tc = 40;
-        tc_minutes = 5;
-        tc_seconds = 0;
-        tc_increment = 0;
-        time_left = 30000;
-        opp_time_left = 0;
-        fixed_move_time = 0;
-        time_bank = 0;
-        max_depth = 40;
-        own_rating = opp_rating = 2000;
-    }
+    void SetUp() override { reset_loop_state(); }
 
-    // Feeds one line as the loop does; returns what it printed.
-    std::string run(const char* text) {
-        char line[LINE_SIZE];
-        std::snprintf(line, sizeof line, "%s", text);
-        testing::internal::CaptureStdout();
-        process_line(line);
-        return testing::internal::GetCapturedStdout();
-    }
+    std::string run(const char* text) { return run_line(text); }
 };
 
 TEST_F(Commands, LevelBothForms) {

@@ -11,80 +11,20 @@
 #include "position/zobrist.h"
 #include "interface/notation.h"
 #include "search/think.h"
+#include "loop_fixture.h"
+#include "snapshot.h"
 
 namespace {
-
-struct Snapshot {
-    int board_[BOARD_SIZE];
-    int pieces_[PIECE_SLOTS];
-    int squares_[BOARD_SIZE];
-    int moved_[BOARD_SIZE];
-    uint32_t hash_, hold_hash_;
-    int side, ep, fifty_, material_, num;
-
-    static Snapshot take() {
-        Snapshot s;
-        std::memcpy(s.board_, board, sizeof board);
-        std::memcpy(s.pieces_, pieces, sizeof pieces);
-        std::memcpy(s.squares_, squares, sizeof squares);
-        std::memcpy(s.moved_, moved, sizeof moved);
-        s.hash_ = hash;
-        s.hold_hash_ = hold_hash;
-        s.side = white_to_move;
-        s.ep = ep_square;
-        s.fifty_ = fifty;
-        s.material_ = material;
-        s.num = num_pieces;
-        return s;
-    }
-    bool operator==(const Snapshot& o) const {
-        return std::memcmp(board_, o.board_, sizeof board_) == 0 &&
-               std::memcmp(pieces_, o.pieces_, sizeof pieces_) == 0 &&
-               std::memcmp(squares_, o.squares_, sizeof squares_) == 0 &&
-               std::memcmp(moved_, o.moved_, sizeof moved_) == 0 && hash_ == o.hash_ &&
-               hold_hash_ == o.hold_hash_ && side == o.side && ep == o.ep && fifty_ == o.fifty_ &&
-               material_ == o.material_ && num == o.num;
-    }
-};
 
 class Game : public ::testing::Test {
 protected:
     void SetUp() override {
-        init_zobrist();
-        variant = NORMAL;
-        giveaway = 0;
-        set_piece_values(NORMAL);
-        init_game();
-        compute_hash();
-        game_ply = 0;
-        hash_history[0] = hash;
-        xboard_mode = 0;
+        reset_loop_state();
         display_on = 0;
-        computer_side = BLACK;
         force_mode = 1;
-        edit_mode = 0;
-        auto_mode = 0;
-        analyze_mode = 0;
-        pondering = 0;
-        post_thinking = 0;
-        fixed_move_time = 0;
-        max_depth = 40;
-        moves_per_tc = 40;
-        tc_minutes = 5;
-        tc_seconds = 0;
-        tc_increment = 0;
-        time_left = 30000;
-        time_bank = 0;
-        pn_root_black = 0;
     }
 
-    std::string run(const char* text) {
-        char line[LINE_SIZE];
-        std::snprintf(line, sizeof line, "%s", text);
-        testing::internal::CaptureStdout();
-        process_line(line);
-        return testing::internal::GetCapturedStdout();
-    }
+    std::string run(const char* text) { return run_line(text); }
 
     Move think_quietly() {
         testing::internal::CaptureStdout();
@@ -95,7 +35,7 @@ protected:
 };
 
 TEST_F(Game, MovesAreRecordedAndTakenBackExactly) {
-    Snapshot start = Snapshot::take();
+    PositionSnapshot start = PositionSnapshot::take();
     const char* moves[] = {"e2e4", "d7d5", "e4d5", "g8f6", "f1b5", "c7c6", "g1f3", "c6b5", "e1g1"};
     for (const char* m : moves) EXPECT_EQ(run(m), "") << m;
     EXPECT_EQ(game_ply, 9);
@@ -105,19 +45,19 @@ TEST_F(Game, MovesAreRecordedAndTakenBackExactly) {
     EXPECT_EQ(pn_root_black, 0);
     for (int i = 0; i < 4; i++) run("remove");
     EXPECT_EQ(game_ply, 0);
-    EXPECT_TRUE(Snapshot::take() == start);
+    EXPECT_EQ(PositionSnapshot::take().diff(start), "");
     // Taking back more than there is changes nothing.
     run("remove");
     run("undo");
-    EXPECT_TRUE(Snapshot::take() == start);
+    EXPECT_EQ(PositionSnapshot::take().diff(start), "");
 }
 
 TEST_F(Game, RemoveWithOneMoveChangesNothing) {
     run("e2e4");
-    Snapshot after = Snapshot::take();
+    PositionSnapshot after = PositionSnapshot::take();
     run("remove");
     EXPECT_EQ(game_ply, 1);
-    EXPECT_TRUE(Snapshot::take() == after);
+    EXPECT_EQ(PositionSnapshot::take().diff(after), "");
 }
 
 TEST_F(Game, IllegalAndShapedLines) {
@@ -161,10 +101,10 @@ TEST_P(ThinkResults, DetectsTheEndOfTheGame) {
     computer_side = c.computer;
     max_depth = 4;
     fixed_move_time = 500;
-    Snapshot before = Snapshot::take();
+    PositionSnapshot before = PositionSnapshot::take();
     Move m = think_quietly();
     ply = 0;
-    EXPECT_TRUE(Snapshot::take() == before) << c.name;
+    EXPECT_EQ(PositionSnapshot::take().diff(before), "") << c.name;
     EXPECT_EQ(game_result, c.result) << c.name;
     char text[16] = "";
     if (m.from || m.target) move_to_coord(text, m);

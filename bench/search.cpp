@@ -137,13 +137,7 @@ long kolvo_search(const BenchCase& c, int depth, double* seconds, Move* best) {
     hash_history[0] = hash;
     clear_tt();
     std::memset(qtt, 0, sizeof(QTTEntry) * static_cast<size_t>(tt_size));
-    for (int p = 0; p < MAX_PLY; p++) {
-        for (int j = 0; j < MAX_PLY; j++) pv_table[p][j] = dummy_move;
-        killer1[p] = killer2[p] = killer3[p] = dummy_move;
-        killer1_hits[p] = killer2_hits[p] = killer3_hits[p] = 0;
-    }
-    std::memset(history_table, 0, sizeof history_table);
-    std::memset(root_move_nodes, 0, sizeof root_move_nodes);
+    clear_search_tables();
     node_count = qnode_count = 0;
     xboard_mode = 0;
     pondering = 0;

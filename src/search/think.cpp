@@ -98,15 +98,6 @@ int count_legal_root_moves(Move* list) {
     return last;
 }
 
-void clear_search_tables() {
-    for (int p = 0; p < MAX_PLY; p++) {
-        for (int j = 0; j < MAX_PLY; j++) pv_table[p][j] = dummy_move;
-        killer1[p] = killer2[p] = killer3[p] = dummy_move;
-        killer1_hits[p] = killer2_hits[p] = killer3_hits[p] = 0;
-    }
-    std::memset(history_table, 0, sizeof history_table);
-    std::memset(root_move_nodes, 0, sizeof root_move_nodes);
-}
 
 void print_whisper(int score, double seconds) {
     long nps = seconds > 0 ? static_cast<long>(static_cast<double>(node_count) / seconds) : 0;
@@ -124,6 +115,16 @@ void print_whisper(int score, double seconds) {
 const char* const PHASE_TEXT[] = {"Opening phase.\n", "Middlegame phase.\n", "Endgame phase.\n"};
 
 }  // namespace
+
+void clear_search_tables() {
+    for (int p = 0; p < MAX_PLY; p++) {
+        for (int j = 0; j < MAX_PLY; j++) pv_table[p][j] = dummy_move;
+        killer1[p] = killer2[p] = killer3[p] = dummy_move;
+        killer1_hits[p] = killer2_hits[p] = killer3_hits[p] = 0;
+    }
+    std::memset(history_table, 0, sizeof history_table);
+    std::memset(root_move_nodes, 0, sizeof root_move_nodes);
+}
 
 Move root_search(int alpha, int beta, int depth) {
     Move best = dummy_move;

@@ -25,3 +25,5 @@ extern int restarts;
 Move think();
 // Searches the root with the window (alpha, beta) to depth plies.
 Move root_search(int alpha, int beta, int depth);
+// Clears the principal variations, killers, history and root node counts.
+void clear_search_tables();

@@ -1,6 +1,8 @@
 // stub: learning comes later; the files are opened by start-up
 #include "book/learn.h"
 
+uint32_t book_learn_keys[BOOK_LEARN_MAX];
+int book_learn_sides[BOOK_LEARN_MAX];
 int book_learn_count;
 FILE* learn_files[LEARN_FILES];
 

@@ -1,8 +1,14 @@
 // Book learning and position learning.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 
+// Book-learning memory: positions reached by BinBook moves the engine played
+// this game, in play order (filled by probe_binbook, read by learn_book).
+constexpr int BOOK_LEARN_MAX = 400;
+extern uint32_t book_learn_keys[BOOK_LEARN_MAX];
+extern int book_learn_sides[BOOK_LEARN_MAX];  // 1 when black is to move
 extern int book_learn_count;
 
 // Learning files, by rule set: standard, crazyhouse/bughouse, suicide, losers.

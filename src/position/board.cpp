@@ -84,6 +84,7 @@ UndoRecord undo_stack[MAX_PLY];
 
 Move game_moves[MAX_GAME_PLY];
 UndoRecord game_undo[MAX_GAME_PLY];
+Variant game_variant[MAX_GAME_PLY];
 uint32_t hash_history[HASH_HISTORY_SIZE];
 int game_ply;
 

@@ -41,6 +41,9 @@ extern UndoRecord undo_stack[MAX_PLY];
 // Game record, owned by the command loop.
 extern Move game_moves[MAX_GAME_PLY];
 extern UndoRecord game_undo[MAX_GAME_PLY];
+// The rule set each game move was made under: taking a move back reverses
+// exactly what making it changed, whatever the rule set is by then.
+extern Variant game_variant[MAX_GAME_PLY];
 // Keys of every game position and of the current search line.
 constexpr int HASH_HISTORY_SIZE = MAX_GAME_PLY + MAX_PLY + 2;
 extern uint32_t hash_history[HASH_HISTORY_SIZE];

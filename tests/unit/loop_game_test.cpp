@@ -89,6 +89,7 @@ struct ThinkCase {
     int computer;
     int result;
     const char* move;  // coordinate text of the returned move, "" for none
+    int as_giveaway = 0;
 };
 
 class ThinkResults : public Game, public ::testing::WithParamInterface<ThinkCase> {};
@@ -96,6 +97,7 @@ class ThinkResults : public Game, public ::testing::WithParamInterface<ThinkCase
 TEST_P(ThinkResults, DetectsTheEndOfTheGame) {
     const ThinkCase& c = GetParam();
     variant = c.variant;
+    giveaway = c.as_giveaway;
     set_piece_values(c.variant);
     ASSERT_EQ(read_fen(c.fen), 1);
     hash_history[0] = hash;
@@ -119,6 +121,15 @@ const ThinkCase THINK_CASES[] = {
     {"stalemate", NORMAL, "7k/5Q2/6K1/8/8/8/8/8 b - -", BLACK, RESULT_DRAW, ""},
     {"only_move", NORMAL, "7k/8/8/8/8/8/6q1/7K w - -", WHITE, RESULT_NONE, "h1g2"},
     {"suicide_without_pieces_wins", SUICIDE, "8/8/8/8/8/8/8/7p w - -", WHITE, RESULT_WHITE_MATES, ""},
+    // Suicide stalemate: fewer pieces wins, equal is a draw; giveaway: the side without moves wins.
+    {"suicide_blocked_fewer_wins", SUICIDE, "8/7p/8/p7/P7/8/8/8 w - -", WHITE, RESULT_WHITE_MATES, ""},
+    {"suicide_blocked_equal_draws", SUICIDE, "8/8/8/p7/P7/8/8/8 w - -", WHITE, RESULT_DRAW, ""},
+    {"suicide_blocked_more_loses", SUICIDE, "8/8/8/p7/P7/P7/8/8 w - -", WHITE, RESULT_BLACK_MATES, ""},
+    {"giveaway_blocked_wins", SUICIDE, "8/8/8/p7/P7/P7/8/8 w - -", WHITE, RESULT_WHITE_MATES, "", 1},
+    {"losers_stalemated_wins", LOSERS, "7k/8/8/8/8/1q6/8/K7 w - -", WHITE, RESULT_WHITE_MATES, ""},
+    // h2h3 leaves black without moves and with more pieces: white wins by it.
+    {"suicide_stalemating_the_side_with_more", SUICIDE, "8/p7/p7/p7/p6p/P7/7P/4K3 w - -", WHITE,
+     RESULT_WHITE_MATES, "h2h3"},
     {"ordinary_position", NORMAL, "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3", BLACK,
      RESULT_NONE, nullptr},
 };

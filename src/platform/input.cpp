@@ -1,6 +1,7 @@
 #include "platform/input.h"
 
 #include <poll.h>
+#include <unistd.h>
 
 int input_waiting(FILE* in) {
 #ifdef __GLIBC__
@@ -17,3 +18,5 @@ int input_waiting(FILE* in) {
     // End of input and errors also count: the next read will not block.
     return r > 0 && (p.revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) ? 1 : 0;
 }
+
+int input_is_terminal(FILE* in) { return isatty(fileno(in)) ? 1 : 0; }

@@ -177,12 +177,15 @@ int cmd_new(char*) {
         std::printf("tellics set 1 Kolvo %s (%s/%s)\n", KOLVO_VERSION, KOLVO_DATE, rc_fingerprint);
     if (analyze_mode) {
         init_game();
+        book_learn_count = 0;
+        phase = OPENING;
         compute_hash();
         game_ply = 0;
         return 1;
     }
     set_variant(NORMAL);
     init_game();
+    phase = OPENING;
     compute_hash();
     if (!fritz_mode) {
         clear_tt();
@@ -333,6 +336,7 @@ int cmd_rating(char* line) {
 
 int cmd_holding(char* line) {
     parse_holding(line);
+    reset_ecache();
     return 1;
 }
 
@@ -473,6 +477,7 @@ int cmd_fritz(char*) {
 int cmd_reset(char*) {
     set_variant(NORMAL);
     init_game();
+    phase = OPENING;
     compute_hash();
     clear_tt();
     load_text_book();

@@ -11,36 +11,19 @@
 #include "interface/config.h"
 #include "interface/display.h"
 #include "interface/game.h"
-#include "interface/notation.h"
 #include "partner/partner.h"
+#include "platform/clock.h"
 #include "position/board.h"
 #include "position/holdings.h"
 #include "position/makemove.h"
+#include "position/notation.h"
 #include "position/zobrist.h"
 #include "search/search.h"
 #include "search/think.h"
 #include "search/tt.h"
 #include "stb/stb.h"
 
-int game_result;
-int xboard_mode;
-int computer_side;
-int post_thinking;
-int ponder_enabled = 1;
-int pondering;
-int analyze_mode;
-int pn_root_black;
-int moves_per_tc = 40;
-int tc_minutes = 5;
-int tc_seconds;
-int tc_increment;
-int time_left = 30000;
-int opp_time_left;
-int fixed_move_time;
-int time_bank;
-int max_depth = 40;
 int own_rating = 2000, opp_rating = 2000;
-char game_text[GAME_TEXT_SIZE];
 long think_t0, think_t1;
 
 namespace {
@@ -96,9 +79,9 @@ void show_board() {
 // The engine's turn: think, then play or claim.
 void engine_turn() {
     pondering = 0;
-    think_t0 = process_ms();
+    think_t0 = process_clock_ms();
     Move m = think();
-    think_t1 = process_ms();
+    think_t1 = process_clock_ms();
     ply = 0;
     if (sitting && go_count == 0) return;
 
@@ -161,7 +144,6 @@ void opponent_move(const char* typed) {
 
 }  // namespace
 
-long process_ms() { return static_cast<long>(std::clock() / (CLOCKS_PER_SEC / 1000)); }
 
 int read_line(FILE* in, char* buf, int size) {
     int n = 0;

@@ -2,7 +2,6 @@
 
 #include "position/board.h"
 #include "search/search.h"
-#include "search/think.h"
 
 ExchangeEntry exchange_list[2][EXCHANGE_SLOTS];
 int exchange_count[2];

@@ -5,7 +5,6 @@
 #include <cstdlib>
 
 #include "eval/eval.h"
-#include "interface/game.h"
 #include "partner/partner.h"
 #include "position/attacks.h"
 #include "position/board.h"
@@ -14,7 +13,6 @@
 #include "position/zobrist.h"
 #include "search/ordering.h"
 #include "search/qsearch.h"
-#include "search/think.h"
 #include "search/timecontrol.h"
 #include "search/tt.h"
 #include "stb/stb.h"

@@ -13,6 +13,23 @@ constexpr int MATE_THREAT = -999900;
 // Suicide endgame-table results are offset by this.
 constexpr int STB_SCORE = 999871;
 
+// Root state, kept by the root driver and read below the root.
+extern int legal_root_moves;
+extern int root_best_score;
+extern int root_best_index;
+extern int root_fail_low;
+extern int root_incomplete;
+extern long root_move_nodes[MAX_MOVES];
+extern int root_lost[MAX_PLY];
+extern int all_root_lost;
+extern int root_moves_left;
+constexpr int ROOT_MOVE_TEXT_SIZE = 16;
+extern char root_move_text[ROOT_MOVE_TEXT_SIZE];
+extern signed char completed_depth;
+constexpr int PV_TEXT_SIZE = 256;
+extern char pv_text[PV_TEXT_SIZE];
+extern int restarts;
+
 // Search statistics, reset by think.
 extern long node_count, qnode_count;
 extern long null_tries, null_cuts, threat_exts, check_exts, recapture_exts;

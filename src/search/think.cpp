@@ -7,14 +7,14 @@
 #include "book/learn.h"
 #include "book/textbook.h"
 #include "eval/eval.h"
-#include "interface/game.h"
-#include "interface/notation.h"
 #include "partner/partner.h"
+#include "platform/clock.h"
 #include "position/attacks.h"
 #include "position/board.h"
 #include "position/holdings.h"
 #include "position/makemove.h"
 #include "position/movegen.h"
+#include "position/notation.h"
 #include "position/zobrist.h"
 #include "proof/pn.h"
 #include "search/ordering.h"
@@ -350,7 +350,7 @@ Move think() {
         Move best = dummy_move;
         int prev = 0;
         bool iterations_skipped = false;
-        long iter_start_ms = process_ms();
+        long iter_start_ms = process_clock_ms();
 
         if (game_result != RESULT_NONE && is_no_move(pn_move)) return pn_move;
         if ((pn_forced_win || game_result != RESULT_NONE) && !is_no_move(pn_move) && !analyze_mode) {
@@ -419,7 +419,7 @@ Move think() {
             }
         }
 
-        double iter_seconds = (process_ms() - iter_start_ms) * 0.001;
+        double iter_seconds = (process_clock_ms() - iter_start_ms) * 0.001;
         if (!pn_forced_win) {
             Move saved = best;
             if ((variant == LOSERS || variant == SUICIDE) && game_result == RESULT_NONE &&
@@ -484,6 +484,7 @@ Move think() {
                 if (!no_trade_retry) {
                     no_trade_retry = 1;
                     parse_holding(holding_text);
+                    reset_ecache();
                     trades_ok = 0;
                     std::printf("tellics ptell ---trades\n");
                     continue;

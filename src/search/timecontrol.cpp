@@ -2,12 +2,25 @@
 
 #include <cstdio>
 
-#include "interface/game.h"
 #include "platform/clock.h"
 #include "platform/input.h"
 #include "position/board.h"
 #include "search/search.h"
-#include "search/think.h"
+#include "search/timecontrol.h"
+
+int xboard_mode;
+int ponder_enabled = 1;
+int pondering;
+int analyze_mode;
+int moves_per_tc = 40;
+int tc_minutes = 5;
+int tc_seconds;
+int tc_increment;
+int time_left = 30000;
+int opp_time_left;
+int fixed_move_time;
+int time_bank;
+int max_depth = 40;
 
 TimeStamp search_start;
 int time_budget;

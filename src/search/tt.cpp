@@ -5,9 +5,10 @@
 #include <cstring>
 
 #include "eval/eval.h"
-#include "interface/game.h"
+#include "platform/memory.h"
 #include "position/board.h"
 #include "position/zobrist.h"
+#include "search/timecontrol.h"
 
 int tt_size = DEFAULT_TT_SIZE;
 TTEntry* tt_deep;

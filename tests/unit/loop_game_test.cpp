@@ -9,7 +9,7 @@
 #include "position/board.h"
 #include "position/holdings.h"
 #include "position/zobrist.h"
-#include "interface/notation.h"
+#include "position/notation.h"
 #include "search/think.h"
 #include "loop_fixture.h"
 #include "snapshot.h"

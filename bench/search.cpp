@@ -150,7 +150,7 @@ long kolvo_search(const BenchCase& c, int depth, double* seconds, Move* best) {
         Silence quiet;
         for (iter_depth = 1; iter_depth <= depth; iter_depth++) {
             root_fail_low = 0;
-            *best = root_search(-INF, INF, iter_depth);
+            *best = root_search(-MATE, MATE, iter_depth);
             if (stop_search || game_result != RESULT_NONE) break;
         }
     }

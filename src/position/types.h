@@ -49,7 +49,14 @@ constexpr int PIECE_CODES = 17;
 constexpr int MAX_MOVES = 512;
 constexpr int MAX_PLY = 300;
 constexpr int MAX_GAME_PLY = 600;
+
+// One mate scale: a side mated at ply p scores p - MATE, and scores beyond
+// +-MATE_BOUND are mate scores.
 constexpr int MATE = 1000000;
+constexpr int MATE_BOUND = 999500;
+constexpr int mated_at(int p) { return p - MATE; }
+constexpr int mate_at(int p) { return MATE - p; }
+constexpr bool is_mate_score(int s) { return s > MATE_BOUND || s < -MATE_BOUND; }
 
 constexpr int square_of(int file, int rank) { return 12 * rank + file + 13; }
 

@@ -9,9 +9,14 @@
 #include "search/search.h"
 #include "search/tt.h"
 
+namespace {
+// Delta pruning: a capture whose gain stays this far below alpha is skipped.
+constexpr int QS_DELTA_MARGIN = 150;
+}  // namespace
+
 int qsearch(int alpha, int beta, int qdepth) {
     pv_len[ply] = ply;
-    if ((node_count & 8191) == 0 && check_time_and_input()) return 0;
+    if ((node_count & CHECK_INTERVAL_MASK) == 0 && check_time_and_input()) return 0;
 
     if (qdepth <= 0 || ply > search_depth_limit()) {
         // The caller counts this node after the call; it is not a node.
@@ -44,7 +49,7 @@ int qsearch(int alpha, int beta, int qdepth) {
         return stand_pat;
     }
     if (stand_pat > alpha) alpha = stand_pat;
-    const int delta = alpha - stand_pat - 150;
+    const int delta = alpha - stand_pat - QS_DELTA_MARGIN;
 
     Move list[MAX_MOVES];
     int scores[MAX_MOVES];

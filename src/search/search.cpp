@@ -44,7 +44,30 @@ int history_table[144][144];
 namespace {
 
 constexpr uint32_t NULL_MOVE_KEY = 0xdeadbeefu;
-constexpr int CHECK_INTERVAL_MASK = 8191;
+
+// Null move: the depth of the reduced search. Crazyhouse reduces less, as
+// drops make zugzwang-like threats common; normal chess reduces more deep.
+constexpr int NULL_R_DROPS_DEEP = 3, NULL_R_DROPS_SHALLOW = 2, NULL_DROPS_DEEP_FROM = 4;
+constexpr int NULL_R_DEEPEST = 5, NULL_DEEPEST_FROM = 12;
+constexpr int NULL_R_DEEP = 4, NULL_DEEP_FROM = 7;
+constexpr int NULL_R_SHALLOW = 3;
+
+inline int null_move_depth(int depth) {
+    if (variant == CRAZYHOUSE || variant == BUGHOUSE)
+        return depth >= NULL_DROPS_DEEP_FROM ? depth - NULL_R_DROPS_DEEP : depth - NULL_R_DROPS_SHALLOW;
+    if (depth >= NULL_DEEPEST_FROM) return depth - NULL_R_DEEPEST;
+    if (depth >= NULL_DEEP_FROM) return depth - NULL_R_DEEP;
+    return depth - NULL_R_SHALLOW;
+}
+
+// Razoring and futility by material: three plies from the horizon a node this
+// far below alpha is searched one ply less; two plies out, moves that cannot
+// reach alpha by this margin are pruned; at the last ply the margin is
+// smaller in normal chess than in the variants.
+constexpr int RAZOR_MARGIN = 900;
+constexpr int FUTILITY_MARGIN_2 = 500;
+constexpr int FUTILITY_MARGIN_1_NORMAL = 150;
+constexpr int FUTILITY_MARGIN_1_VARIANTS = 200;
 
 // Recapture classes by piece code; knights and bishops share one.
 constexpr int value_class[PIECE_CODES] = {0, 1, 1, 2, 2, 5, 5, 3, 3, 4, 4, 2, 2, 0, 0, 0, 0};
@@ -54,7 +77,7 @@ inline int class_of(int piece) {
 }
 
 // Losers evaluation reports a decided game as +-1000000.
-inline int losers_mate(int r) { return r > 0 ? INF - ply : ply - INF; }
+inline int losers_mate(int r) { return r > 0 ? mate_at(ply) : mated_at(ply); }
 
 inline void copy_pv(const Move& m) {
     Move* row = pv_table[ply];
@@ -157,7 +180,7 @@ int search(int alpha, int beta, int depth, int is_null) {
         if (variant == SUICIDE) return eval();
         if (variant == LOSERS) {
             int r = eval();
-            return (r == INF || r == -INF) ? losers_mate(r) : r;
+            return (r == MATE || r == -MATE) ? losers_mate(r) : r;
         }
         captures = 1;
         int r = qsearch(alpha, beta, limit);
@@ -195,7 +218,7 @@ int search(int alpha, int beta, int depth, int is_null) {
 
     if (variant == LOSERS) {
         int r = eval();
-        if (r == INF || r == -INF) return losers_mate(r);
+        if (r == MATE || r == -MATE) return losers_mate(r);
         count = gen_losers_moves(list, in_chk);
         listed = true;
     }
@@ -218,10 +241,7 @@ int search(int alpha, int beta, int depth, int is_null) {
         // Nobody is in check after a null move from a position without check.
         check_at[ply] = 0;
 
-        int reduced;
-        if (variant == CRAZYHOUSE || variant == BUGHOUSE) reduced = depth > 3 ? depth - 3 : depth - 2;
-        else reduced = depth > 11 ? depth - 5 : depth > 6 ? depth - 4 : depth - 3;
-        int s = -search(-beta, -beta + 1, reduced, 1);
+        int s = -search(-beta, -beta + 1, null_move_depth(depth), 1);
 
         hash ^= NULL_MOVE_KEY;
         fifty -= 1;
@@ -244,16 +264,16 @@ int search(int alpha, int beta, int depth, int is_null) {
         }
     }
 
-    int best = -INF;
+    int best = -MATE;
     int fprune = 0, fmax = 0;
     if (phase != ENDGAME && variant != SUICIDE && opt_futility && extended == 0) {
         const int m = white_to_move ? material : -material;
-        if (depth == 3 && m + 900 <= alpha) depth = 2;
-        if (depth == 2 && m + 500 <= alpha) {
+        if (depth == 3 && m + RAZOR_MARGIN <= alpha) depth = 2;
+        if (depth == 2 && m + FUTILITY_MARGIN_2 <= alpha) {
             fprune = 1;
-            fmax = best = m + 500;
+            fmax = best = m + FUTILITY_MARGIN_2;
         }
-        const int margin = variant == NORMAL ? 150 : 200;
+        const int margin = variant == NORMAL ? FUTILITY_MARGIN_1_NORMAL : FUTILITY_MARGIN_1_VARIANTS;
         if (depth == 1 && m + margin <= alpha) {
             fprune = 1;
             fmax = best = m + margin;
@@ -358,8 +378,8 @@ int search(int alpha, int beta, int depth, int is_null) {
 
     if (no_legal_move) {
         int s;
-        if (variant == SUICIDE || variant == LOSERS) s = INF - ply;
-        else if (in_check()) s = ply - INF;
+        if (variant == SUICIDE || variant == LOSERS) s = MATE - ply;
+        else if (in_check()) s = ply - MATE;
         else s = 0;
         store_tt(s, alpha0, beta, 0, threat, depth);
         return s;
@@ -370,7 +390,7 @@ int search(int alpha, int beta, int depth, int is_null) {
     if (best <= alpha0) {
         if (!fprune) store_tt(best, alpha0, beta, idx, threat, depth);
     } else if (fprune) {
-        store_tt(best, -INF, -INF, idx, threat, depth);
+        store_tt(best, -MATE, -MATE, idx, threat, depth);
     } else {
         store_tt(best, alpha0, beta, idx, threat, depth);
     }

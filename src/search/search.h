@@ -5,13 +5,12 @@
 
 #include "position/types.h"
 
-constexpr int INF = 1000000;
 // Returned by qsearch when the side to move can capture the king.
 constexpr int ILLEGAL_SCORE = 50000;
 // A null-move score below this means a mate threat.
-constexpr int MATE_THREAT = -999900;
+constexpr int MATE_THREAT = mated_at(100);
 // Suicide endgame-table results are offset by this.
-constexpr int STB_SCORE = 999871;
+constexpr int STB_SCORE = MATE - 129;
 
 // Root state, kept by the root driver and read below the root.
 extern int legal_root_moves;
@@ -29,6 +28,9 @@ extern signed char completed_depth;
 constexpr int PV_TEXT_SIZE = 256;
 extern char pv_text[PV_TEXT_SIZE];
 extern int restarts;
+
+// Nodes between two clock and input checks, less one.
+constexpr int CHECK_INTERVAL_MASK = 8191;
 
 // Search statistics, reset by think.
 extern long node_count, qnode_count;

@@ -9,8 +9,6 @@
 enum : int { TT_SHALLOW = 0, UPPER = 1, LOWER = 2, EXACT = 3, TT_MISS = 4 };
 // Move index meaning "no best move".
 constexpr int NO_MOVE = 500;
-// Scores beyond this are mate scores.
-constexpr int MATE_BOUND = 999500;
 constexpr int DEFAULT_TT_SIZE = 300000;
 
 struct TTEntry {

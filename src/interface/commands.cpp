@@ -36,16 +36,6 @@ int force_mode;
 int fritz_mode;
 int perft_depth = 4;
 
-namespace {
-
-// ---- argument parsing ----
-
-// The argument text at a fixed position after the command word; empty when
-// the line is shorter.
-const char* arg_at(const char* line, size_t pos) {
-    return std::strlen(line) >= pos ? line + pos : "";
-}
-
 // Reads an optionally signed decimal number after blanks, clamped to the int
 // range. Returns 1 and advances *s past it when one was read.
 int read_number(const char** s, int* out) {
@@ -58,6 +48,16 @@ int read_number(const char** s, int* out) {
     *out = static_cast<int>(v);
     *s = end;
     return 1;
+}
+
+namespace {
+
+// ---- argument parsing ----
+
+// The argument text at a fixed position after the command word; empty when
+// the line is shorter.
+const char* arg_at(const char* line, size_t pos) {
+    return std::strlen(line) >= pos ? line + pos : "";
 }
 
 int number_at(const char* line, size_t pos, int* out) {

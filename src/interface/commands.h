@@ -10,6 +10,11 @@ extern int force_mode;
 extern int fritz_mode;
 extern int perft_depth;
 
+// Reads an optionally signed decimal number after blanks, clamped to the int
+// range. Returns 1 and advances *s past it when one was read (the command
+// table and the configuration file share it).
+int read_number(const char** s, int* out);
+
 // Runs the first command that matches the (already lower-cased) line.
 // Returns 0 when no command matched.
 int run_command(char* line);

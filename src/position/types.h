@@ -60,6 +60,12 @@ constexpr bool is_mate_score(int s) { return s > MATE_BOUND || s < -MATE_BOUND; 
 
 constexpr int square_of(int file, int rank) { return 12 * rank + file + 13; }
 
+// Direction offsets on the mailbox, in the order every walk uses them.
+constexpr int ORTHOGONAL_DIRS[4] = {12, -12, 1, -1};
+constexpr int DIAGONAL_DIRS[4] = {11, -11, 13, -13};
+constexpr int KNIGHT_OFFSETS[8] = {10, -10, 14, -14, 23, -23, 25, -25};
+constexpr int KING_OFFSETS[8] = {13, 12, 11, 1, -1, -11, -12, -13};
+
 struct Move {
     int32_t from;      // 0 for a drop
     int32_t target;

@@ -27,21 +27,9 @@ int qsearch(int alpha, int beta, int qdepth) {
 
     const int alpha0 = alpha;
     int score = 0, best_move = -1;
-    switch (probe_qtt(&score, &best_move)) {
-    case UPPER:
-        if (score <= alpha) return score;
-        if (score < beta) beta = score;
-        break;
-    case LOWER:
-        if (score >= beta) return score;
-        if (score > alpha) alpha = score;
-        break;
-    case EXACT:
-        return score;
-    default:
-        best_move = -1;
-        break;
-    }
+    const int bound = probe_qtt(&score, &best_move);
+    if (tt_bound_decides(bound, score, &alpha, &beta)) return score;
+    if (bound != UPPER && bound != LOWER) best_move = -1;
 
     const int stand_pat = eval();
     if (stand_pat >= beta) {

@@ -76,6 +76,17 @@ inline int class_of(int piece) {
     return piece >= 0 && piece < PIECE_CODES ? value_class[piece] : 0;
 }
 
+// A killer that has cut more often than the one above it changes places.
+inline void promote_killer(Move& upper, int& upper_hits, Move& lower, int& lower_hits) {
+    if (lower_hits <= upper_hits) return;
+    const Move t = upper;
+    upper = lower;
+    lower = t;
+    const int h = upper_hits;
+    upper_hits = lower_hits;
+    lower_hits = h;
+}
+
 // Losers evaluation reports a decided game as +-1000000.
 inline int losers_mate(int r) { return r > 0 ? mate_at(ply) : mated_at(ply); }
 
@@ -97,24 +108,10 @@ void update_killers(int p, const Move& m) {
         killer1_hits[p] += 1;
     } else if (same_move(m, killer2[p])) {
         killer2_hits[p] += 1;
-        if (killer2_hits[p] > killer1_hits[p]) {
-            Move t = killer1[p];
-            killer1[p] = killer2[p];
-            killer2[p] = t;
-            int h = killer1_hits[p];
-            killer1_hits[p] = killer2_hits[p];
-            killer2_hits[p] = h;
-        }
+        promote_killer(killer1[p], killer1_hits[p], killer2[p], killer2_hits[p]);
     } else if (same_move(m, killer3[p])) {
         killer3_hits[p] += 1;
-        if (killer3_hits[p] > killer2_hits[p]) {
-            Move t = killer2[p];
-            killer2[p] = killer3[p];
-            killer3[p] = t;
-            int h = killer2_hits[p];
-            killer2_hits[p] = killer3_hits[p];
-            killer3_hits[p] = h;
-        }
+        promote_killer(killer2[p], killer2_hits[p], killer3[p], killer3_hits[p]);
     } else {
         killer3[p] = m;
         killer3_hits[p] = 1;
@@ -189,25 +186,10 @@ int search(int alpha, int beta, int depth, int is_null) {
     }
 
     int threat = 0, null_ok = 1, hash_move = -1, score = 0;
-    switch (probe_tt(&score, alpha, beta, &hash_move, &threat, &null_ok, depth)) {
-    case UPPER:
-        if (score <= alpha) return score;
-        if (score < beta) beta = score;
-        hash_move = -1;
-        break;
-    case LOWER:
-        if (score >= beta) return score;
-        if (score > alpha) alpha = score;
-        break;
-    case EXACT:
-        return score;
-    case TT_MISS:
-        threat = 0;
-        hash_move = -1;
-        break;
-    default:
-        break;
-    }
+    const int bound = probe_tt(&score, alpha, beta, &hash_move, &threat, &null_ok, depth);
+    if (tt_bound_decides(bound, score, &alpha, &beta)) return score;
+    if (bound == UPPER || bound == TT_MISS) hash_move = -1;
+    if (bound == TT_MISS) threat = 0;
     if (hash_move == NO_MOVE) hash_move = -1;
 
     Move list[MAX_MOVES];

@@ -138,7 +138,7 @@ long kolvo_search(const BenchCase& c, int depth, double* seconds, Move* best) {
     clear_tt();
     std::memset(qtt, 0, sizeof(QTTEntry) * static_cast<size_t>(tt_size));
     clear_search_tables();
-    node_count = qnode_count = 0;
+    reset_search_stats();
     xboard_mode = 0;
     pondering = 0;
     max_depth = depth;

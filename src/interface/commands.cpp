@@ -50,6 +50,30 @@ int read_number(const char** s, int* out) {
     return 1;
 }
 
+void set_variant(Variant v) {
+    variant = v;
+    set_piece_values(v);
+}
+
+void reset_game(int clear_tables) {
+    set_variant(NORMAL);
+    init_game();
+    phase = OPENING;
+    compute_hash();
+    if (clear_tables) {
+        clear_tt();
+        load_text_book();
+        reset_ecache();
+    }
+    force_mode = 0;
+    fixed_move_time = 0;
+    pn_root_black = 0;
+    computer_side = BLACK;
+    game_ply = 0;
+    book_learn_count = 0;
+    own_rating = opp_rating = 2000;
+}
+
 namespace {
 
 // ---- argument parsing ----
@@ -63,11 +87,6 @@ const char* arg_at(const char* line, size_t pos) {
 int number_at(const char* line, size_t pos, int* out) {
     const char* s = arg_at(line, pos);
     return read_number(&s, out);
-}
-
-void set_variant(Variant v) {
-    variant = v;
-    set_piece_values(v);
 }
 
 // ---- texts ----
@@ -183,28 +202,13 @@ int cmd_new(char*) {
         game_ply = 0;
         return 1;
     }
-    set_variant(NORMAL);
-    init_game();
-    phase = OPENING;
-    compute_hash();
-    if (!fritz_mode) {
-        clear_tt();
-        load_text_book();
-        reset_ecache();
-    }
-    force_mode = 0;
+    reset_game(!fritz_mode);
     sitting = 0;
     play_fast = 0;
     partner_waits = 0;
     partner_dead = 0;
     win_announced = 0;
-    fixed_move_time = 0;
-    pn_root_black = 0;
-    computer_side = BLACK;
-    game_ply = 0;
     hash_history[0] = 0;
-    book_learn_count = 0;
-    own_rating = opp_rating = 2000;
     go_count = 0;
     trades_ok = 1;
     auto_mode = 0;
@@ -475,20 +479,7 @@ int cmd_fritz(char*) {
 }
 
 int cmd_reset(char*) {
-    set_variant(NORMAL);
-    init_game();
-    phase = OPENING;
-    compute_hash();
-    clear_tt();
-    load_text_book();
-    reset_ecache();
-    force_mode = 0;
-    fixed_move_time = 0;
-    pn_root_black = 0;
-    computer_side = BLACK;
-    game_ply = 0;
-    book_learn_count = 0;
-    own_rating = opp_rating = 2000;
+    reset_game(1);
     return 1;
 }
 

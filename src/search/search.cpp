@@ -378,3 +378,25 @@ int search(int alpha, int beta, int depth, int is_null) {
     }
     return best;
 }
+
+void reset_search_stats() {
+    node_count = 0;
+    qnode_count = 0;
+    egtb_probes = 0;
+    egtb_hits = 0;
+    ecache_probes = 0;
+    ecache_hits = 0;
+    tt_probes = 0;
+    tt_hits = 0;
+    tt_stores = 0;
+    null_cuts = 0;
+    null_tries = 0;
+    threat_exts = 0;
+    fail_highs = 0;
+    first_fail_highs = 0;
+    check_exts = 0;
+    recapture_exts = 0;
+    drop_reductions = 0;
+    futility_prunes = 0;
+    time_extended = 0;
+}

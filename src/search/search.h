@@ -59,6 +59,10 @@ extern Move killer1[MAX_PLY], killer2[MAX_PLY], killer3[MAX_PLY];
 extern int killer1_hits[MAX_PLY], killer2_hits[MAX_PLY], killer3_hits[MAX_PLY];
 extern int history_table[144][144];
 
+// Zeroes every search, table and cache counter and the time-extension flag
+// (think does this before each search).
+void reset_search_stats();
+
 // Deepest full-width ply: max_depth, held to what the per-ply arrays allow.
 int search_depth_limit();
 

@@ -52,28 +52,6 @@ void copy_pv_to_root(const Move& m) {
     pv_len[1] = len;
 }
 
-void reset_statistics() {
-    node_count = 0;
-    qnode_count = 0;
-    egtb_probes = 0;
-    egtb_hits = 0;
-    ecache_probes = 0;
-    ecache_hits = 0;
-    tt_probes = 0;
-    tt_hits = 0;
-    tt_stores = 0;
-    null_cuts = 0;
-    null_tries = 0;
-    threat_exts = 0;
-    fail_highs = 0;
-    first_fail_highs = 0;
-    check_exts = 0;
-    recapture_exts = 0;
-    drop_reductions = 0;
-    futility_prunes = 0;
-    time_extended = 0;
-}
-
 // Counts the legal root moves; returns the index of the last legal one (-1
 // if none). In losers captures are compulsory.
 int count_legal_root_moves(Move* list) {
@@ -290,7 +268,7 @@ Move think() {
     for (;;) {  // one pass; a restart runs the next
         ply = 1;
         pn_forced_win = 0;
-        reset_statistics();
+        reset_search_stats();
         completed_depth = 0;
         root_best_index = -1;
 

@@ -39,6 +39,13 @@ int restarts;
 
 namespace {
 
+// Aspiration windows: half-width around the previous score, and the wider
+// window after a failure (variant scores swing more).
+constexpr int ASPIRATION_NORMAL = 35, ASPIRATION_VARIANTS = 100;
+constexpr int ASPIRATION_WIDE_NORMAL = 350, ASPIRATION_WIDE_VARIANTS = 600;
+// Mates within this many plies are announced (kibitz, or told to the partner).
+constexpr int MATE_TOLD = mate_at(400);
+
 bool is_no_move(const Move& m) { return m.from == dummy_move.from && m.target == dummy_move.target; }
 
 bool marked_lost(int i) { return i < MAX_PLY && root_lost[i]; }
@@ -341,12 +348,12 @@ Move think() {
             while (iter_depth <= max_depth) {
                 if (elapsed_cs(read_clock(), search_start) > 0.7 * time_budget && iter_depth > 2) break;
                 root_fail_low = 0;
-                int w = variant == NORMAL ? 35 : 100;
+                int w = variant == NORMAL ? ASPIRATION_NORMAL : ASPIRATION_VARIANTS;
                 Move m = root_search(prev - w, prev + w, iter_depth);
                 if (game_result != RESULT_NONE) break;
 
                 root_fail_low = root_best_score <= prev - w ? 1 : 0;
-                int wide = variant == NORMAL ? 350 : 600;
+                int wide = variant == NORMAL ? ASPIRATION_WIDE_NORMAL : ASPIRATION_WIDE_VARIANTS;
                 int s = root_best_score;
                 if (s <= prev - w && !stop_search) {
                     m = root_search(s - wide, s, iter_depth);
@@ -389,7 +396,7 @@ Move think() {
                     pv_to_text();
                     if (!stop_search) completed_depth = static_cast<signed char>(iter_depth);
                     if (iter_depth >= 2) print_pv_line(root_best_score);
-                    if (root_best_score > 900000 && MATE - root_best_score < iter_depth) break;
+                    if (root_best_score > MATE_BOUND && MATE - root_best_score < iter_depth) break;
                 }
                 if (stop_search) break;
                 for (int p = 0; p < MAX_PLY; p++) killer1_hits[p] = killer2_hits[p] = killer3_hits[p] = 0;
@@ -432,14 +439,14 @@ Move think() {
 
         int score = iterations_skipped ? 0 : prev;
         if (!pondering) {
-            if (score == MATE - 2)
+            if (score == mate_at(2))
                 game_result = white_to_move ? RESULT_WHITE_MATES : RESULT_BLACK_MATES;
-            else if (score == -(MATE - 2))
+            else if (score == mated_at(2))
                 game_result = white_to_move ? RESULT_BLACK_MATES : RESULT_WHITE_MATES;
         }
 
         if (post_thinking && xboard_mode && !pondering && game_result == RESULT_NONE && !pn_forced_win) {
-            if (score > 999600) {
+            if (score > MATE_TOLD) {
                 if (variant == BUGHOUSE)
                     std::printf("tellics ptell Mate in %d, give him no more pieces.\n", (MATE - score) / 2);
                 else
@@ -453,7 +460,7 @@ Move think() {
             learn_position(score, root_best_index, completed_depth);
 
         if (variant == BUGHOUSE) {
-            if (score > -999900) {
+            if (score > MATE_THREAT) {
                 if (!trades_ok && !no_trade_retry) {
                     trades_ok = 1;
                     std::printf("tellics ptell You can trade freely.\n");

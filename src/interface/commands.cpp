@@ -485,7 +485,7 @@ int cmd_reset(char*) {
 
 int cmd_setboard(char* line) {
     if (!read_fen(arg_at(line, 9))) {
-        std::printf("Illegal position: more than %d pieces; board unchanged.\n", MAX_PIECES);
+        std::printf("%s\n", fen_refusal());
         return 1;
     }
     // The old game record does not belong to the new position.

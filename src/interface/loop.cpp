@@ -206,6 +206,7 @@ void record_game_move(const Move& m, const char* text) {
     ply = 0;
     hash_history[game_ply] = hash;
     game_moves[game_ply] = m;
+    game_variant[game_ply] = variant;
     make_move(&game_moves[game_ply], 0);
     game_undo[game_ply] = undo_stack[0];
     game_ply += 1;
@@ -222,10 +223,24 @@ void record_game_move(const Move& m, const char* text) {
 void take_back_move() {
     if (game_ply <= 0) return;
     game_ply -= 1;
+    const Move& m = game_moves[game_ply];
     undo_stack[0] = game_undo[game_ply];
+    const Variant now = variant;
+    variant = game_variant[game_ply];
+    if (variant == CRAZYHOUSE && m.from != 0 && m.captured != EMPTY) {
+        // The captor's hand may have been set since ("holding"): when the
+        // captured piece is no longer there, nothing is taken from it.
+        const int captor = white_to_move ? 1 : 0;
+        const int q = hand_piece_of_capture(m.captured, m.ep ? 0 : game_undo[game_ply].captured_promoted);
+        if (holding[captor][q] <= 0) {
+            holding[captor][q] = 0;
+            add_holding(q, captor);
+        }
+    }
     ply = 1;
     unmake_move(&game_moves[game_ply], 0);
     ply = 0;
+    variant = now;
     rebuild_piece_list();
 }
 

@@ -10,6 +10,7 @@
 #include "position/board.h"
 #include "position/makemove.h"
 #include "position/movegen.h"
+#include "position/rules.h"
 #include "position/zobrist.h"
 #include "search/ordering.h"
 #include "search/qsearch.h"
@@ -359,10 +360,8 @@ int search(int alpha, int beta, int depth, int is_null) {
     }
 
     if (no_legal_move) {
-        int s;
-        if (variant == SUICIDE || variant == LOSERS) s = MATE - ply;
-        else if (in_check()) s = ply - MATE;
-        else s = 0;
+        const int outcome = no_move_outcome();
+        const int s = outcome > 0 ? MATE - ply : (outcome < 0 ? ply - MATE : 0);
         store_tt(s, alpha0, beta, 0, threat, depth);
         return s;
     }

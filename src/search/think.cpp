@@ -15,6 +15,7 @@
 #include "position/makemove.h"
 #include "position/movegen.h"
 #include "position/notation.h"
+#include "position/rules.h"
 #include "position/zobrist.h"
 #include "proof/pn.h"
 #include "search/ordering.h"
@@ -249,12 +250,9 @@ Move root_search(int alpha, int beta, int depth) {
 
     if (no_legal) {
         if (!pondering) {
-            if (variant == SUICIDE || variant == LOSERS)
-                game_result = white_to_move ? RESULT_WHITE_MATES : RESULT_BLACK_MATES;
-            else if (in_check())
-                game_result = white_to_move ? RESULT_BLACK_MATES : RESULT_WHITE_MATES;
-            else
-                game_result = RESULT_DRAW;
+            const int outcome = no_move_outcome();
+            const int white_wins = white_to_move ? outcome > 0 : outcome < 0;
+            game_result = outcome == 0 ? RESULT_DRAW : (white_wins ? RESULT_WHITE_MATES : RESULT_BLACK_MATES);
         }
         return best;
     }

@@ -7,7 +7,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
+#include <climits>
 #include <cstring>
 #include <filesystem>
 #include <set>
@@ -438,16 +440,17 @@ void make_book(const char* name, const std::vector<BookRecord>& records) {
     gdbm_close(db);
 }
 
-// The learned weight of key, or a sentinel when it is missing.
+// The learned weight of key; INT32_MIN when the book does not open, one
+// above when the key is missing.
 int32_t book_learned(const char* name, uint32_t key) {
     GDBM_FILE db = gdbm_open(name, 16384, GDBM_READER, 0, nullptr);
-    if (!db) return -999999;
+    if (!db) return INT32_MIN;
     Bytes k(4);
     put32(k, 0, key);
     datum kd = {reinterpret_cast<char*>(k.data()), 4};
     datum v = gdbm_fetch(db, kd);
     gdbm_close(db);
-    if (!v.dptr) return -999998;
+    if (!v.dptr) return INT32_MIN + 1;
     Bytes b(v.dptr, v.dptr + v.dsize);
     std::free(v.dptr);
     return static_cast<int32_t>(le32(b, 4));
@@ -617,6 +620,32 @@ TEST_F(Learning, TwoProcessesLearningInOneBookLoseNothing) {
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     }
     EXPECT_EQ(book_learned("nbook.bin", 64), sequential);
+}
+
+// Killed at random moments while learning, the engine leaves a book that
+// opens and reads: the learnt record within its bounds, the others intact.
+TEST_F(Learning, BookSurvivesKillsWhileLearning) {
+    std::vector<BookRecord> recs = {{64, 1000000, 0}};
+    for (uint32_t k = 1; k <= 50; k++) recs.push_back({1000 + k, k + 2, static_cast<int32_t>(k)});
+    make_book("nbook.bin", recs);
+    remember({{64, 0}});
+    std::srand(12345);
+    constexpr int KILLS = 60;
+    for (int run = 0; run < KILLS; run++) {
+        pid_t p = fork();
+        ASSERT_GE(p, 0);
+        if (p == 0) {
+            if (!std::freopen("/dev/null", "w", stdout)) _exit(2);
+            for (int j = 0;; j++) learn_book(j % 3 == 2 ? 0 : 1);
+        }
+        usleep(static_cast<useconds_t>(std::rand() % 20000));
+        kill(p, SIGKILL);
+        int status = 0;
+        ASSERT_EQ(waitpid(p, &status, 0), p);
+        const int32_t learned = book_learned("nbook.bin", 64);
+        ASSERT_LT(std::abs(static_cast<long long>(learned)), 5000000LL) << run;
+        for (uint32_t k = 1; k <= 50; k++) ASSERT_EQ(book_learned("nbook.bin", 1000 + k), static_cast<int32_t>(k)) << run;
+    }
 }
 
 }  // namespace

@@ -23,7 +23,6 @@
 #include "search/tt.h"
 #include "stb/stb.h"
 
-int own_rating = 2000, opp_rating = 2000;
 long think_t0, think_t1;
 
 namespace {
@@ -47,7 +46,8 @@ void open_learn_files() {
         learn_files[i] = std::fopen(f.name, "rb+");
         if (learn_files[i]) continue;
         std::printf("%s", f.missing);
-        FILE* created = std::fopen(f.name, "wb+");
+        // Created without truncating: another engine may have made it meanwhile.
+        FILE* created = std::fopen(f.name, "ab+");
         if (created) {
             std::fclose(created);
             learn_files[i] = std::fopen(f.name, "rb+");

@@ -212,6 +212,7 @@ int cmd_new(char*) {
     go_count = 0;
     trades_ok = 1;
     auto_mode = 0;
+    move_requested = 0;
     check_partner_threats(1);
     reset_hand_values();
     return 1;
@@ -289,6 +290,7 @@ int cmd_eval(char*) {
 int cmd_go(char*) {
     force_mode = 0;
     computer_side = white_to_move;
+    move_requested = 1;  // a sitting Kolvo moves all the same
     return 1;
 }
 

@@ -20,6 +20,7 @@
 #include "position/zobrist.h"
 #include "search/search.h"
 #include "search/think.h"
+#include "search/timecontrol.h"
 #include "search/tt.h"
 #include "stb/stb.h"
 
@@ -79,11 +80,13 @@ void show_board() {
 // The engine's turn: think, then play or claim.
 void engine_turn() {
     pondering = 0;
+    const int requested = move_requested;
+    move_requested = 0;
     think_t0 = process_clock_ms();
     Move m = think();
     think_t1 = process_clock_ms();
     ply = 0;
-    if (sitting && go_count == 0) return;
+    if (drops_sitting_move(requested)) return;
 
     bool chess_like = variant == NORMAL || variant == CRAZYHOUSE || variant == BUGHOUSE;
     // In auto mode the engine plays the side to move, whatever computer_side says.
@@ -302,7 +305,7 @@ void command_loop() {
         // Analysis never plays a move itself, whatever the interface sent before.
         bool engine_to_move = !edit_mode && !analyze_mode &&
                               (white_to_move == computer_side || auto_mode) && !force_mode &&
-                              !sitting && game_result == RESULT_NONE;
+                              !sits_out_turn(move_requested) && game_result == RESULT_NONE;
         if (engine_to_move && game_ply >= MAX_GAME_PLY) {
             std::printf("Game record full (%d plies): Kolvo stops moving.\n", MAX_GAME_PLY);
             force_mode = 1;
@@ -322,6 +325,8 @@ void command_loop() {
             think();
             pondering = 0;
             ply = 0;
+            // A "?" counts only on Kolvo's own turn.
+            if (white_to_move != computer_side) move_requested = 0;
         }
         if (!auto_mode && !read_line(stdin, line, LINE_SIZE)) shutdown_engine();
 

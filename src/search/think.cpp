@@ -457,7 +457,14 @@ Move think() {
             variant != BUGHOUSE && root_best_index != -1)
             learn_position(score, root_best_index, completed_depth);
 
-        if (variant == BUGHOUSE) {
+        // A ponder search decides nothing: it tells nothing.
+        if (variant == BUGHOUSE && !pondering) {
+            // Every move loses the piece that mates the partner (its "---"
+            // tell weighs it at 50000): wait for the partner instead.
+            if (score > -60000 && score < -40000 && !partner_dead && is_no_move(pn_move)) {
+                sitting = 1;
+                std::printf("tellics ptell I'll have to sit...(lose piece that mates you)\n");
+            }
             if (score > MATE_THREAT) {
                 if (!trades_ok && !no_trade_retry) {
                     trades_ok = 1;

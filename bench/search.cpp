@@ -138,7 +138,7 @@ long kolvo_search(const BenchCase& c, int depth, double* seconds, Move* best) {
     captures = 0;
     hash_history[0] = hash;
     clear_tt();
-    std::memset(qtt, 0, sizeof(QTTEntry) * static_cast<size_t>(tt_size));
+    clear_qtt();
     clear_search_tables();
     node_count = qnode_count = 0;
     xboard_mode = 0;

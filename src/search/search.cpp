@@ -287,8 +287,7 @@ int search(int alpha, int beta, int depth, int is_null) {
             const Move& mv = list[i];
             make_move(list, i);
             // The child probes the tables first: start the loads now.
-            if (depth > 1) prefetch_tt(hash);
-            else prefetch_qtt(hash);
+            prefetch_tt(hash);
             if (eval_at_child) prefetch_ecache(hash);
             hash_history[history_slot] = hash;
             path[ply] = mv;

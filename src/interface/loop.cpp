@@ -165,8 +165,8 @@ int read_line(FILE* in, char* buf, int size) {
 void print_banner() {
     std::printf("\nKolvo %s (%s)\n\n", KOLVO_VERSION, KOLVO_DATE);
     std::printf("Kolvo comes with ABSOLUTELY NO WARRANTY; for details type 'warranty'.\n");
-    std::printf("This is free software, and you are welcome to redistribute it\n");
-    std::printf("under certain conditions; type 'distribution' for details.\n\n");
+    std::printf("This is free software, and you may redistribute it under certain conditions;"
+                " type 'distribution' for details.\n\n");
 }
 
 void print_search_stats(long ms) {

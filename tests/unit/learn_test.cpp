@@ -275,6 +275,7 @@ TEST_F(Learning, DamagedFilesAreReadUpToWhatIsValid) {
         write_file("standard.lrn", c.image);
         open_learn();
         EXPECT_EQ(header().usable, c.usable);
+        EXPECT_EQ(header().readable, 1);
         load_learned_positions();
         for (int k = 1; k <= 8; k++) EXPECT_EQ(in_table(1000u + k), k <= c.usable) << k;
         learn(-7, 9, 5);
@@ -305,6 +306,21 @@ TEST_F(Learning, GarbageRecordsAreSkipped) {
     EXPECT_FALSE(in_table(1003u));
     EXPECT_FALSE(in_table(1004u));
     EXPECT_TRUE(in_table(1005u));
+}
+
+// A file that cannot be read back (here: open for writing only) is not
+// written to either: its header could not be kept right.
+TEST_F(Learning, UnreadableFileIsLeftAlone) {
+    const Bytes image = learn_image(2, 2, 2);
+    write_file("standard.lrn", image);
+    learn_files[0] = std::fopen("standard.lrn", "ab");
+    ASSERT_NE(learn_files[0], nullptr);
+    EXPECT_EQ(header().readable, 0);
+    learn(5, 5, 5);
+    load_learned_positions();
+    EXPECT_FALSE(in_table(1001u));
+    close_learn();
+    EXPECT_EQ(read_file("standard.lrn"), image);
 }
 
 // Two engines appending to one file at once: every record lands in a slot

@@ -285,6 +285,7 @@ void shutdown_engine() {
     }
     free_tt();
     free_ecache();
+    stb_release();
     std::exit(0);
 }
 

@@ -483,7 +483,8 @@ Move think() {
                 std::printf("tellics ptell I'll have to sit...(lose piece that mates you)\n");
             }
             if (score > -999900) {
-                if (!trades_ok && !no_trade_retry) {
+                // (After a game-ending search the score says nothing.)
+                if (!trades_ok && !no_trade_retry && game_result == RESULT_NONE) {
                     trades_ok = 1;
                     std::printf("tellics ptell You can trade freely.\n");
                 }
@@ -494,6 +495,8 @@ Move think() {
                     reset_ecache();
                     trades_ok = 0;
                     std::printf("tellics ptell ---trades\n");
+                    // A mate claimed from this pass's score is decided again.
+                    game_result = RESULT_NONE;
                     continue;
                 }
                 sitting = 1;

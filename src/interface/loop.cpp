@@ -24,7 +24,6 @@
 #include "search/tt.h"
 #include "stb/stb.h"
 
-int own_rating = 2000, opp_rating = 2000;
 long think_t0, think_t1;
 
 namespace {
@@ -48,7 +47,8 @@ void open_learn_files() {
         learn_files[i] = std::fopen(f.name, "rb+");
         if (learn_files[i]) continue;
         std::printf("%s", f.missing);
-        FILE* created = std::fopen(f.name, "wb+");
+        // Created without truncating: another engine may have made it meanwhile.
+        FILE* created = std::fopen(f.name, "ab+");
         if (created) {
             std::fclose(created);
             learn_files[i] = std::fopen(f.name, "rb+");
@@ -165,8 +165,8 @@ int read_line(FILE* in, char* buf, int size) {
 void print_banner() {
     std::printf("\nKolvo %s (%s)\n\n", KOLVO_VERSION, KOLVO_DATE);
     std::printf("Kolvo comes with ABSOLUTELY NO WARRANTY; for details type 'warranty'.\n");
-    std::printf("This is free software, and you are welcome to redistribute it\n");
-    std::printf("under certain conditions; type 'distribution' for details.\n\n");
+    std::printf("This is free software, and you may redistribute it under certain conditions;"
+                " type 'distribution' for details.\n\n");
 }
 
 void print_search_stats(long ms) {
@@ -209,6 +209,7 @@ void record_game_move(const Move& m, const char* text) {
     ply = 0;
     hash_history[game_ply] = hash;
     game_moves[game_ply] = m;
+    game_variant[game_ply] = variant;
     make_move(&game_moves[game_ply], 0);
     game_undo[game_ply] = undo_stack[0];
     game_ply += 1;
@@ -225,10 +226,24 @@ void record_game_move(const Move& m, const char* text) {
 void take_back_move() {
     if (game_ply <= 0) return;
     game_ply -= 1;
+    const Move& m = game_moves[game_ply];
     undo_stack[0] = game_undo[game_ply];
+    const Variant now = variant;
+    variant = game_variant[game_ply];
+    if (variant == CRAZYHOUSE && m.from != 0 && m.captured != EMPTY) {
+        // The captor's hand may have been set since ("holding"): when the
+        // captured piece is no longer there, nothing is taken from it.
+        const int captor = white_to_move ? 1 : 0;
+        const int q = hand_piece_of_capture(m.captured, m.ep ? 0 : game_undo[game_ply].captured_promoted);
+        if (holding[captor][q] <= 0) {
+            holding[captor][q] = 0;
+            add_holding(q, captor);
+        }
+    }
     ply = 1;
     unmake_move(&game_moves[game_ply], 0);
     ply = 0;
+    variant = now;
     rebuild_piece_list();
 }
 

@@ -56,11 +56,8 @@ inline int base_score(const Move& m, int* exchange, int i) {
 }  // namespace
 
 void gather_attackers(int square) {
-    static const int orthogonal[4] = {12, -12, 1, -1};
-    static const int diagonal[4] = {11, -11, 13, -13};
-    static const int knight[8] = {10, -10, 14, -14, 23, -23, 25, -25};
 
-    for (int d : orthogonal) {
+    for (int d : ORTHOGONAL_DIRS) {
         int s = square + d;
         int p = board[s];
         if (p == WKING || p == BKING) {
@@ -73,7 +70,7 @@ void gather_attackers(int square) {
         }
         if (p == WROOK || p == BROOK || p == WQUEEN || p == BQUEEN) append_piece(p, s);
     }
-    for (int d : diagonal) {
+    for (int d : DIAGONAL_DIRS) {
         int s = square + d;
         int p = board[s];
         if (p == WPAWN || p == BPAWN) {
@@ -91,7 +88,7 @@ void gather_attackers(int square) {
         }
         if (p == WBISHOP || p == BBISHOP || p == WQUEEN || p == BQUEEN) append_piece(p, s);
     }
-    for (int d : knight) {
+    for (int d : KNIGHT_OFFSETS) {
         int p = board[square + d];
         if (p == WKNIGHT || p == BKNIGHT) append_piece(p, square + d);
     }

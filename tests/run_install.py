@@ -110,7 +110,10 @@ def check_tree(build, source, tmp):
     if shutil.which("groff"):
         r = subprocess.run(["groff", "-t", "-man", "-Tutf8", "-ww", "-z", man],
                            stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
-        check(r.returncode == 0 and r.stderr == "", "groff warnings:\n" + r.stderr)
+        # Line breaking depends on the width of a terminal; markup faults do not.
+        faults = [w for w in r.stderr.splitlines()
+                  if not re.search(r"can't break line|cannot adjust line", w)]
+        check(r.returncode == 0 and not faults, "groff warnings:\n" + r.stderr)
 
     # Uninstall removes the installed files and Kolvo's own directory only.
     keep = os.path.join(root, "share/man/man6/other.6")

@@ -212,6 +212,7 @@ int cmd_new(char*) {
     go_count = 0;
     trades_ok = 1;
     auto_mode = 0;
+    move_requested = 0;
     check_partner_threats(1);
     reset_hand_values();
     return 1;
@@ -289,6 +290,7 @@ int cmd_eval(char*) {
 int cmd_go(char*) {
     force_mode = 0;
     computer_side = white_to_move;
+    move_requested = 1;  // a sitting Kolvo moves all the same
     return 1;
 }
 
@@ -485,7 +487,7 @@ int cmd_reset(char*) {
 
 int cmd_setboard(char* line) {
     if (!read_fen(arg_at(line, 9))) {
-        std::printf("Illegal position: more than %d pieces; board unchanged.\n", MAX_PIECES);
+        std::printf("%s\n", fen_refusal());
         return 1;
     }
     // The old game record does not belong to the new position.

@@ -12,11 +12,10 @@ constexpr const char* KOLVO_DATE = "2026-12-22";
 // The game state (result, engine colour, game text) lives with the position,
 // the clock settings and modes with time management, the thinking switch
 // with the thinking output: the lower layers read them there.
+#include "book/learn.h"  // the ratings
 #include "position/board.h"
 #include "search/output.h"
 #include "search/timecontrol.h"
-
-extern int own_rating, opp_rating;
 
 constexpr int LINE_SIZE = 256;
 

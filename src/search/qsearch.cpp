@@ -55,7 +55,7 @@ int qsearch(int alpha, int beta, int qdepth) {
         const Move& mv = list[i];
         if (mv.promoted == 0 && !(exchange[i] >= delta && exchange[i] >= 0)) continue;
         make_move(list, i);
-        prefetch_qtt(hash);
+        prefetch_tt(hash);
         prefetch_ecache(hash);
         const int s = -qsearch(-beta, -alpha, qdepth - 1);
         const bool searched = s != -ILLEGAL_SCORE;

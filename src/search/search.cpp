@@ -10,6 +10,7 @@
 #include "position/board.h"
 #include "position/makemove.h"
 #include "position/movegen.h"
+#include "position/rules.h"
 #include "position/zobrist.h"
 #include "search/ordering.h"
 #include "search/qsearch.h"
@@ -286,8 +287,7 @@ int search(int alpha, int beta, int depth, int is_null) {
             const Move& mv = list[i];
             make_move(list, i);
             // The child probes the tables first: start the loads now.
-            if (depth > 1) prefetch_tt(hash);
-            else prefetch_qtt(hash);
+            prefetch_tt(hash);
             if (eval_at_child) prefetch_ecache(hash);
             hash_history[history_slot] = hash;
             path[ply] = mv;
@@ -359,10 +359,8 @@ int search(int alpha, int beta, int depth, int is_null) {
     }
 
     if (no_legal_move) {
-        int s;
-        if (variant == SUICIDE || variant == LOSERS) s = MATE - ply;
-        else if (in_check()) s = ply - MATE;
-        else s = 0;
+        const int outcome = no_move_outcome();
+        const int s = outcome > 0 ? MATE - ply : (outcome < 0 ? ply - MATE : 0);
         store_tt(s, alpha0, beta, 0, threat, depth);
         return s;
     }

@@ -15,6 +15,7 @@
 #include "position/makemove.h"
 #include "position/movegen.h"
 #include "position/notation.h"
+#include "position/rules.h"
 #include "position/zobrist.h"
 #include "proof/pn.h"
 #include "search/ordering.h"
@@ -249,12 +250,9 @@ Move root_search(int alpha, int beta, int depth) {
 
     if (no_legal) {
         if (!pondering) {
-            if (variant == SUICIDE || variant == LOSERS)
-                game_result = white_to_move ? RESULT_WHITE_MATES : RESULT_BLACK_MATES;
-            else if (in_check())
-                game_result = white_to_move ? RESULT_BLACK_MATES : RESULT_WHITE_MATES;
-            else
-                game_result = RESULT_DRAW;
+            const int outcome = no_move_outcome();
+            const int white_wins = white_to_move ? outcome > 0 : outcome < 0;
+            game_result = outcome == 0 ? RESULT_DRAW : (white_wins ? RESULT_WHITE_MATES : RESULT_BLACK_MATES);
         }
         return best;
     }
@@ -459,7 +457,14 @@ Move think() {
             variant != BUGHOUSE && root_best_index != -1)
             learn_position(score, root_best_index, completed_depth);
 
-        if (variant == BUGHOUSE) {
+        // A ponder search decides nothing: it tells nothing.
+        if (variant == BUGHOUSE && !pondering) {
+            // Every move loses the piece that mates the partner (its "---"
+            // tell weighs it at 50000): wait for the partner instead.
+            if (score > -60000 && score < -40000 && !partner_dead && is_no_move(pn_move)) {
+                sitting = 1;
+                std::printf("tellics ptell I'll have to sit...(lose piece that mates you)\n");
+            }
             if (score > MATE_THREAT) {
                 if (!trades_ok && !no_trade_retry) {
                     trades_ok = 1;

@@ -68,17 +68,24 @@ TEST_F(Search, NodesWithoutMoves) {
         const char* fen;
         const char* hands;
         int score;
+        int as_giveaway = 0;
     } cases[] = {
         {NORMAL, "R5k1/5ppp/8/8/8/8/8/6K1 b - - 0 1", nullptr, 2 - MATE},      // checkmate
         {NORMAL, "7k/5Q2/6K1/8/8/8/8/8 b - - 0 1", nullptr, 0},                // stalemate
         {CRAZYHOUSE, "R5k1/5ppp/8/8/8/8/8/6K1 b - - 0 1", "[] []", 2 - MATE},
-        {SUICIDE, "8/8/8/p7/P7/8/8/8 w - - 0 1", nullptr, MATE - 2},           // blocked: wins
+        // Suicide: without moves the side with fewer pieces wins, equal is a draw.
+        {SUICIDE, "8/8/8/p7/P7/8/8/8 w - - 0 1", nullptr, 0},                  // blocked, 1 against 1
+        {SUICIDE, "8/7p/8/p7/P7/8/8/8 w - - 0 1", nullptr, MATE - 2},          // blocked, 1 against 2
+        {SUICIDE, "8/8/8/p7/P7/P7/8/8 w - - 0 1", nullptr, 2 - MATE},          // blocked, 2 against 1
+        // Giveaway: the side without moves wins whatever the count.
+        {SUICIDE, "8/8/8/p7/P7/8/8/8 w - - 0 1", nullptr, MATE - 2, 1},
+        {SUICIDE, "8/8/8/p7/P7/P7/8/8 w - - 0 1", nullptr, MATE - 2, 1},
         {SUICIDE, "8/8/8/8/8/8/8/k7 w - - 0 1", nullptr, MATE - 2},            // nothing left: wins
         {LOSERS, "7k/8/8/8/8/1q6/8/K7 w - - 0 1", nullptr, MATE - 2},          // stalemated: wins
         {LOSERS, "R5k1/5ppp/8/8/8/8/8/6K1 b - - 0 1", nullptr, MATE - 2},      // mated: wins
     };
     for (const auto& c : cases) {
-        setup(c.v, c.fen, c.hands);
+        setup(c.v, c.fen, c.hands, c.as_giveaway);
         for (int depth : {1, 3}) {
             fresh_tables();
             EXPECT_EQ(search_node(depth), c.score) << c.fen << " variant " << c.v << " depth " << depth;

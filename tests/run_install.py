@@ -1,7 +1,10 @@
 #!/usr/bin/env python3
 """Installs the built engine into a temporary tree and tries it as a user would.
 
-Usage: run_install.py CHECK BUILD_DIR SOURCE_DIR
+Usage: run_install.py CHECK BUILD_DIR SOURCE_DIR [BINDIR DATADIR MANDIR PLUGINDIR]
+
+The four directories, relative to the prefix, are those the build installs to
+(default bin, share/kolvo, share/man, share/games/plugins/xboard).
 
 CHECK is one of:
   tree     install with DESTDIR, check the installed files, then uninstall
@@ -21,6 +24,7 @@ import tempfile
 SKIP = 77
 # Files a run creates in the data directory; never installed.
 RUNTIME_FILE = re.compile(r".*\.(lrn|log|dir|pag)$")
+BIN, DATA, MAN, PLUGIN = "bin", "share/kolvo", "share/man", "share/games/plugins/xboard"
 VARIANTS = "chess,crazyhouse,bughouse,suicide,giveaway,losers"
 
 
@@ -79,25 +83,24 @@ def check_tree(build, source, tmp):
     destdir = os.path.join(tmp, "stage")
     prefix = "/usr/local"
     root = install(build, prefix, destdir)
-    data = {os.path.join("share/kolvo", f) for f in shipped_data(source)}
-    expected = {"bin/kolvo", "share/man/man6/kolvo.6",
-                "share/games/plugins/xboard/kolvo.eng"} | data
+    data = {os.path.join(DATA, f) for f in shipped_data(source)}
+    expected = {BIN + "/kolvo", MAN + "/man6/kolvo.6", PLUGIN + "/kolvo.eng"} | data
     got = files_under(destdir + "/")
     got_rel = {os.path.relpath(os.path.join(destdir, g), root) for g in got}
     check(all(not g.startswith("..") for g in got_rel), "files outside the prefix: %s" % got)
     check(got_rel == expected, "installed %s, expected %s" % (sorted(got_rel), sorted(expected)))
-    check(os.access(os.path.join(root, "bin/kolvo"), os.X_OK), "kolvo is not executable")
+    check(os.access(os.path.join(root, BIN, "kolvo"), os.X_OK), "kolvo is not executable")
     for f in data:
         with open(os.path.join(root, f), "rb") as a, \
-                open(os.path.join(source, "data", os.path.relpath(f, "share/kolvo")), "rb") as b:
+                open(os.path.join(source, "data", os.path.relpath(f, DATA)), "rb") as b:
             check(a.read() == b.read(), "%s differs from the source" % f)
 
-    with open(os.path.join(root, "share/games/plugins/xboard/kolvo.eng")) as f:
+    with open(os.path.join(root, PLUGIN, "kolvo.eng")) as f:
         eng = f.read().split("\n")
-    check(eng == ["plugin spec 0.0", prefix + "/bin/kolvo", VARIANTS, ""],
+    check(eng == ["plugin spec 0.0", prefix + "/" + BIN + "/kolvo", VARIANTS, ""],
           "plugin file: %r" % eng)
 
-    man = os.path.join(root, "share/man/man6/kolvo.6")
+    man = os.path.join(root, MAN, "man6/kolvo.6")
     with open(man) as f:
         page = f.read()
     check(re.search(r'^\.TH KOLVO 6 ', page, re.M) is not None, "manual page without .TH")
@@ -116,7 +119,7 @@ def check_tree(build, source, tmp):
         check(r.returncode == 0 and not faults, "groff warnings:\n" + r.stderr)
 
     # Uninstall removes the installed files and Kolvo's own directory only.
-    keep = os.path.join(root, "share/man/man6/other.6")
+    keep = os.path.join(root, MAN, "man6/other.6")
     with open(keep, "w") as f:
         f.write("not ours\n")
     manifest = os.path.join(tmp, "manifest")
@@ -126,14 +129,14 @@ def check_tree(build, source, tmp):
                        stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
     check(r.returncode == 0, "uninstall failed:\n" + r.stdout)
     left = {os.path.relpath(os.path.join(destdir, g), root) for g in files_under(destdir + "/")}
-    check(left == {"share/man/man6/other.6"}, "left after uninstall: %s" % sorted(left))
-    check(not os.path.exists(os.path.join(root, "share/kolvo")), "data directory left")
-    check(os.path.isdir(os.path.join(root, "share/man/man6")), "foreign directory removed")
+    check(left == {MAN + "/man6/other.6"}, "left after uninstall: %s" % sorted(left))
+    check(not os.path.exists(os.path.join(root, DATA)), "data directory left")
+    check(os.path.isdir(os.path.join(root, MAN, "man6")), "foreign directory removed")
 
 
 def check_options(build, source, tmp):
     root = install(build, os.path.join(tmp, "prefix"))
-    kolvo = os.path.join(root, "bin/kolvo")
+    kolvo = os.path.join(root, BIN, "kolvo")
     home = os.path.join(tmp, "home")
     os.mkdir(home)
     with open(os.path.join(source, "src/interface/game.h")) as f:
@@ -176,8 +179,8 @@ def engine_moves(out):
 def check_console(build, source, tmp):
     prefix = os.path.join(tmp, "prefix")
     root = install(build, prefix)
-    kolvo = os.path.join(root, "bin/kolvo")
-    seed = os.path.realpath(os.path.join(root, "share/kolvo"))
+    kolvo = os.path.join(root, BIN, "kolvo")
+    seed = os.path.realpath(os.path.join(root, DATA))
     home = os.path.join(tmp, "home")
     empty = os.path.join(tmp, "empty")
     os.mkdir(home)
@@ -251,7 +254,7 @@ def check_xboard(build, source, tmp):
         print("SKIP: xboard or xvfb-run not installed")
         sys.exit(SKIP)
     root = install(build, os.path.join(tmp, "prefix"))
-    with open(os.path.join(root, "share/games/plugins/xboard/kolvo.eng")) as f:
+    with open(os.path.join(root, PLUGIN, "kolvo.eng")) as f:
         command = f.read().split("\n")[1]
     check(os.access(command, os.X_OK), "plugin command %r is not the installed engine" % command)
     home = os.path.join(tmp, "home")
@@ -278,7 +281,10 @@ def check_xboard(build, source, tmp):
 
 
 def main():
+    global BIN, DATA, MAN, PLUGIN
     what, build, source = sys.argv[1:4]
+    if len(sys.argv) == 8:
+        BIN, DATA, MAN, PLUGIN = sys.argv[4:8]
     tmp = tempfile.mkdtemp(prefix="kolvo-install-")
     try:
         {"tree": check_tree, "options": check_options, "console": check_console,

@@ -71,9 +71,11 @@ TEST(DataDir, InstalledDataIsFoundBesideTheExecutable) {
     std::string exe = (t.path / "bin" / "kolvo").string();
     EXPECT_EQ(installed_data_dir(exe.c_str(), out, sizeof out), 0);
     EXPECT_STREQ(out, "");
-    fs::create_directories(t.path / "share" / "kolvo");
+    // The data lie where the install layout puts them relative to the program.
+    fs::path data = t.path / "bin" / KOLVO_DATA_REL;
+    fs::create_directories(data);
     ASSERT_EQ(installed_data_dir(exe.c_str(), out, sizeof out), 1);
-    EXPECT_EQ(fs::path(out), fs::canonical(t.path / "share" / "kolvo"));
+    EXPECT_EQ(fs::path(out), fs::canonical(data));
     EXPECT_EQ(installed_data_dir("kolvo", out, sizeof out), 0);
     EXPECT_EQ(installed_data_dir(nullptr, out, sizeof out), 0);
 }

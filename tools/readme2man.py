@@ -86,6 +86,7 @@ def convert(readme, version, date):
         "'\\\" t",
         ".\\\" Generated from README.md by tools/readme2man.py; edit the README.",
         '.TH KOLVO 6 "%s" "Kolvo %s" "Games"' % (date, version),
+        ".nh",
         ".SH NAME",
         NAME_LINE,
         ".SH SYNOPSIS",

@@ -125,7 +125,8 @@ void engine_turn() {
 }
 
 bool should_ponder() {
-    if (game_result != RESULT_NONE || auto_mode) return false;
+    // No search while the position is being edited: it is not one yet.
+    if (game_result != RESULT_NONE || auto_mode || edit_mode) return false;
     if (game_ply >= MAX_GAME_PLY) return false;
     return sitting || analyze_mode || (ponder_enabled && !edit_mode && !force_mode && game_ply > 0);
 }
@@ -146,6 +147,31 @@ void opponent_move(const char* typed) {
 }
 
 }  // namespace
+
+namespace {
+char held_line[LINE_SIZE];
+int line_is_held;
+}  // namespace
+
+void hold_input_line(const char* text) {
+    std::snprintf(held_line, sizeof held_line, "%s", text);
+    line_is_held = 1;
+}
+
+int take_held_line(char* buf) {
+    if (!line_is_held) return 0;
+    std::snprintf(buf, LINE_SIZE, "%s", held_line);
+    line_is_held = 0;
+    return 1;
+}
+
+void background_think() {
+    pondering = 1;
+    think();
+    pondering = 0;
+    ply = 0;
+}
+
 
 
 void print_banner() {
@@ -262,6 +288,7 @@ void startup() {
 
     std::setvbuf(stdout, nullptr, _IONBF, 0);
     std::setvbuf(stdin, nullptr, _IONBF, 0);
+    poll_console_input = 1;
 }
 
 void shutdown_engine() {
@@ -307,15 +334,14 @@ void command_loop() {
         if (xboard_mode == 0) {
             if (display_on) show_board();
             if (!auto_mode) std::printf("Kolvo: ");
+            // At the console only analysis goes on between commands.
+            if (analyze_mode && should_ponder()) background_think();
         } else if (should_ponder()) {
-            pondering = 1;
-            think();
-            pondering = 0;
-            ply = 0;
+            background_think();
             // A "?" counts only on Kolvo's own turn.
             if (white_to_move != computer_side) move_requested = 0;
         }
-        if (!auto_mode && !read_line(stdin, line, LINE_SIZE)) shutdown_engine();
+        if (!auto_mode && !take_held_line(line) && !read_line(stdin, line, LINE_SIZE)) shutdown_engine();
 
         process_line(line);
     }

@@ -3,7 +3,7 @@ JOBS ?= 2
 RELEASE_DIR := build/release
 SANITIZE_DIR := build/sanitize
 
-.PHONY: all run test test-release test-sanitize deps release sanitize bench clean
+.PHONY: all run test test-release test-sanitize deps release sanitize bench books clean
 
 all: release
 
@@ -35,6 +35,10 @@ test: test-release test-sanitize
 
 bench: release
 	@for b in $(RELEASE_DIR)/bench_*; do echo "== $$b"; $$b; done
+
+# Regenerates the shipped binary books (self-play; several minutes).
+books:
+	tools/make_books.sh $(GAMES)
 
 clean:
 	rm -rf build

@@ -9,7 +9,7 @@ DESTDIR ?=
 MANIFEST := build/install_manifest.txt
 
 .PHONY: all run test test-release test-sanitize deps release sanitize bench clean \
-        install uninstall deb
+        install uninstall deb books
 
 all: release
 
@@ -53,6 +53,10 @@ uninstall:
 deb:
 	dpkg-buildpackage -us -uc -b
 	lintian --fail-on error ../kolvo_*_$$(dpkg --print-architecture).deb
+
+# Regenerates the shipped binary books (self-play; several minutes).
+books:
+	tools/make_books.sh $(GAMES)
 
 clean:
 	rm -rf build

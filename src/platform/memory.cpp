@@ -19,5 +19,9 @@ void* alloc_table_block(size_t bytes) {
         }
     }
 #endif
-    return std::calloc(1, bytes);
+    // Cache-line aligned, for tables whose entries share lines.
+    void* block = nullptr;
+    if (posix_memalign(&block, 64, bytes) != 0) return nullptr;
+    std::memset(block, 0, bytes);
+    return block;
 }

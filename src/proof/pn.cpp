@@ -270,7 +270,7 @@ void pn_evaluate(PNNode* n) {
     if (variant == SUICIDE) {
         if (num_pieces <= 3 && stb_loaded) {
             const int r = stb_probe(white_to_move);
-            if (r != -128) {
+            if (r != STB_UNKNOWN) {
                 n->value = r == 0 ? PN_UNKNOWN : side_to_move_wins(r > 0 ? 1 : 0);
                 return;
             }

@@ -12,6 +12,7 @@ int xboard_mode;
 int ponder_enabled = 1;
 int pondering;
 int analyze_mode;
+int move_requested;
 int moves_per_tc = 40;
 int tc_minutes = 5;
 int tc_seconds;
@@ -85,7 +86,10 @@ int input_pending() {
     if (xboard_mode == 0) return 0;
     if (!input_waiting(stdin)) return 0;
     int c = std::fgetc(stdin);
-    if (c == '?') return 1;
+    if (c == '?') {
+        move_requested = 1;
+        return 1;
+    }
     if (c == '.') {
         std::fgetc(stdin);
         long e = elapsed_cs(read_clock(), search_start);

@@ -41,3 +41,6 @@ int allocate_time();
 // consume "?" (move now) or "." and its line end (prints the status line);
 // any other character is pushed back for the command loop.
 int input_pending();
+// Set when "?" is read here or the interface sends "go": Kolvo's next turn
+// plays a move even while it sits. The loop clears it after that turn.
+extern int move_requested;

@@ -11,6 +11,7 @@
 #include "position/makemove.h"
 #include "position/movegen.h"
 #include "position/notation.h"
+#include "position/rules.h"
 #include "position/zobrist.h"
 #include "search/output.h"
 #include "search/search.h"
@@ -124,19 +125,12 @@ void count_pieces(int* white, int* black, int kings_count, int stop_early) {
     }
 }
 
-// Value of a position whose side to move has no legal move, in the rule sets
-// where that ends the game by itself: the side to move wins in losers and
-// giveaway; in suicide the side with fewer pieces wins and equal counts draw.
+// Value of a position whose side to move has no legal move (the rule set's
+// outcome: in suicide by piece count, a draw when equal).
 PNValue no_move_value() {
-    if (variant == SUICIDE && !giveaway) {
-        int white, black;
-        count_pieces(&white, &black, 1, 0);
-        if (white == black) return PN_DRAW;
-        const int mover = white_to_move ? white : black;
-        const int other = white_to_move ? black : white;
-        return side_to_move_wins(mover < other ? 1 : 0);
-    }
-    return side_to_move_wins(1);
+    const int outcome = no_move_outcome();
+    if (outcome == 0) return PN_DRAW;
+    return side_to_move_wins(outcome > 0 ? 1 : 0);
 }
 
 void* take_from_pool(size_t bytes) {
@@ -422,8 +416,7 @@ int pn_expand(PNNode* n) {
         n->expanded = 0;
         n->evaluated = 1;
         n->num_children = 0;
-        if (variant == SUICIDE || variant == LOSERS) n->value = no_move_value();
-        else n->value = PN_DRAW;
+        n->value = no_move_value();
         return 1;
     }
     n->expanded = 1;

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "bench_position.h"
 #include "uci_engine.h"
 
 #include "position/board.h"
@@ -52,18 +53,6 @@ const char* uci_variant_of(Variant v) {
     }
 }
 
-void set_up(const BenchCase& c) {
-    variant = c.v;
-    giveaway = 0;
-    set_piece_values(c.v);
-    init_game();
-    compute_hash();
-    read_fen(c.fen);
-    if (c.hands) parse_holding(c.hands);
-    game_ply = 0;
-    ply = 0;
-    hash_history[0] = hash;
-}
 
 // Milliseconds until the reference first reports a mate score (-1: none
 // within ms), and that score.
@@ -112,7 +101,7 @@ int main(int argc, char** argv) {
     long total_nodes = 0;
     int proved = 0, ref_found = 0;
     for (const BenchCase& c : CASES) {
-        set_up(c);
+        set_up_position(c.v, c.fen, c.hands);
         pn_time_budget = 6000;
         const double t0 = cpu_seconds();
         // The verdict is read back from what prove_position printed.

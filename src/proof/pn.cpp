@@ -11,6 +11,7 @@
 #include "position/makemove.h"
 #include "position/movegen.h"
 #include "position/notation.h"
+#include "position/rules.h"
 #include "position/zobrist.h"
 #include "search/output.h"
 #include "search/search.h"
@@ -28,7 +29,6 @@ int pn_max_nodes = 200000;
 int pn_nodes, pn_moves, pn_iters, pn_max_ply, pn_forwards;
 unsigned char* pn_pool;
 size_t pn_pool_size, pn_pool_used, pn_pool_peak;
-int pn_store_solved;
 
 namespace {
 
@@ -125,28 +125,12 @@ void count_pieces(int* white, int* black, int kings_count, int stop_early) {
     }
 }
 
-// Value of a position whose side to move has no legal move, in the rule sets
-// where that ends the game by itself: the side to move wins in losers and
-// giveaway; in suicide the side with fewer pieces wins and equal counts draw.
+// Value of a position whose side to move has no legal move (the rule set's
+// outcome: in suicide by piece count, a draw when equal).
 PNValue no_move_value() {
-    if (variant == SUICIDE && !giveaway) {
-        int white, black;
-        count_pieces(&white, &black, 1, 0);
-        if (white == black) return PN_DRAW;
-        const int mover = white_to_move ? white : black;
-        const int other = white_to_move ? black : white;
-        return side_to_move_wins(mover < other ? 1 : 0);
-    }
-    return side_to_move_wins(1);
-}
-
-// A solved interior node, as a bound the full-width search can use: a win of
-// the side to move is at least MATE_BOUND, a loss at most -MATE_BOUND.
-void store_solved(int attacker_wins) {
-    if (!pn_store_solved) return;
-    const int mover_wins = attacker_wins == is_or_node();
-    if (mover_wins) store_tt(MATE_BOUND, MATE_BOUND - 1, MATE_BOUND, -1, 0, 127);
-    else store_tt(-MATE_BOUND, -MATE_BOUND, -MATE_BOUND + 1, -1, 0, 127);
+    const int outcome = no_move_outcome();
+    if (outcome == 0) return PN_DRAW;
+    return side_to_move_wins(outcome > 0 ? 1 : 0);
 }
 
 void* take_from_pool(size_t bytes) {
@@ -342,10 +326,10 @@ void pn_set_numbers(PNNode* n) {
         const int32_t total = sum > PN_INF ? PN_INF : static_cast<int32_t>(sum);
         int32_t proof = or_node ? least : total;
         int32_t disproof = or_node ? total : least;
-        if (is_solved(proof, disproof)) {
-            pn_forwards += 1;
-            store_solved(proof == 0 || disproof == PN_INF);
-        }
+        // Solved nodes stay out of the transposition table: as bounds they
+        // did not change the moves played, and they would hold slots of
+        // tt_deep that the search cannot replace for the rest of the move.
+        if (is_solved(proof, disproof)) pn_forwards += 1;
         n->proof = proof;
         n->disproof = disproof;
         record_key();
@@ -432,8 +416,7 @@ int pn_expand(PNNode* n) {
         n->expanded = 0;
         n->evaluated = 1;
         n->num_children = 0;
-        if (variant == SUICIDE || variant == LOSERS) n->value = no_move_value();
-        else n->value = PN_DRAW;
+        n->value = no_move_value();
         return 1;
     }
     n->expanded = 1;
@@ -659,7 +642,7 @@ void pn_think() {
                 lost += 1;
                 mark_root_lost(i);
                 make_move(list, i);
-                learn_position(-MATE_BOUND, 255, 200);
+                learn_position(-MATE_BOUND, 255, 200);  // a proved loss, at full depth
                 unmake_move(list, i);
             }
             if (c->proof == 0 && !won) {

@@ -17,7 +17,6 @@ protected:
         clear_search_state();
         quiet_search_settings();
         pn_max_nodes = 200000;
-        pn_store_solved = 0;
         win_announced = 0;
         pn_forced_win = 0;
         pn_root_black = 0;
@@ -335,19 +334,6 @@ TEST_F(Proof, PoolStaysWithinItsBound) {
         EXPECT_EQ(verdict_of(out), c.verdict) << out;
         EXPECT_LE(pn_pool_peak, static_cast<size_t>(c.nodes) * sizeof(PNNode));
     }
-}
-
-// Solved nodes reach the table as bounds the full-width search can use.
-TEST_F(Proof, SolvedNodesAsTableBounds) {
-    setup(SUICIDE, "8/8/8/3pp3/8/8/2PPP3/8 w - - 0 1");
-    pn_store_solved = 1;
-    EXPECT_EQ(verdict_of(prove()), "WON");
-    // The root is an expanded node won by the side to move.
-    int score = 0, move = 0, threat = 0, null_ok = 0;
-    ply = 1;
-    EXPECT_EQ(probe_tt(&score, -MATE, MATE, &move, &threat, &null_ok, 100), LOWER);
-    EXPECT_EQ(score, MATE_BOUND);
-    ply = 0;
 }
 
 }  // namespace

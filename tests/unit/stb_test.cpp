@@ -360,3 +360,34 @@ TEST_F(Stb, FastBuildEqualsThePlainScheme) {
 }
 
 }  // namespace
+
+namespace {
+
+// Under "giveaway" a black king on e8 with a rook on h8 or a8 may castle in
+// the generated positions. Castling is never better than another move there,
+// so the knight's table against rook and king is the same under both names.
+TEST_F(Stb, GiveawayCastlingIsPartOfTheGeneratedMoves) {
+    std::vector<signed char> suicide(STB_THREE_SIZE), give(STB_THREE_SIZE);
+    testing::internal::CaptureStdout();
+    build_three_piece(WKNIGHT, BROOK, BKING, suicide.data());
+    giveaway = 1;
+    build_three_piece(WKNIGHT, BROOK, BKING, give.data());
+    testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(suicide == give);
+
+    // The positions of the build as "giveaway" sees them: castling counted.
+    int castlings = 0;
+    for (int giveaway_rules = 0; giveaway_rules < 2; giveaway_rules++) {
+        giveaway = giveaway_rules;
+        for (const char* fen : {"r3k3/8/8/8/8/8/8/1N6 b - - 0 1", "4k2r/8/8/8/8/8/8/1N6 b - - 0 1"}) {
+            setup(SUICIDE, fen, nullptr, giveaway_rules);
+            for (int i = 0; i < 64; i++) moved[sq_from64[i]] = 0;  // as the build places them
+            Move m[MAX_MOVES];
+            gen_moves(m);
+            for (int i = 0; i < num_moves; i++) castlings += m[i].castled ? 10 * giveaway_rules + 1 : 0;
+        }
+    }
+    EXPECT_EQ(castlings, 22);
+}
+
+}  // namespace

@@ -246,7 +246,7 @@ TEST_F(Stb, PreloadRefusesATwoPieceFileOfTheWrongSize) {
     for (long size : sizes) {
         std::vector<signed char> bytes(static_cast<size_t>(size), 7);
         FILE* f = std::fopen("stb/2pieces.bin", "w");
-        std::fwrite(bytes.data(), 1, bytes.size(), f);
+        if (size) std::fwrite(bytes.data(), 1, bytes.size(), f);
         std::fclose(f);
         testing::internal::CaptureStdout();
         const int ok = stb_preload();

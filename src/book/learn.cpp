@@ -103,13 +103,18 @@ int learn_file_index() {
 }
 
 LearnHeader read_learn_header(FILE* f) {
-    LearnHeader h = {0, 0, 0};
+    LearnHeader h = {0, 0, 0, 0};
     long size = file_size(f);
+    if (size < 0) return h;
+    h.readable = 1;
     if (size < LEARN_HEADER_SIZE) return h;
     long whole = (size - LEARN_HEADER_SIZE) / LEARN_RECORD_SIZE;
     const int complete = whole > LEARN_SLOTS ? LEARN_SLOTS : static_cast<int>(whole);
     unsigned char b[LEARN_HEADER_SIZE];
-    if (!read_at(f, 0, b, sizeof b)) return h;
+    if (!read_at(f, 0, b, sizeof b)) {
+        h.readable = 0;
+        return h;
+    }
     int stored = get_i32(b), last = get_i32(b + 4);
     if (stored < 0 || stored > LEARN_STORED_MAX || last < 0 || last > LEARN_SLOTS || last > stored) {
         stored = last = complete;
@@ -141,7 +146,7 @@ void learn_position(int score, int best, int depth) {
     const int stored = h.stored < LEARN_STORED_MAX ? h.stored + 1 : LEARN_STORED_MAX;
     const int last = h.last + 1 > LEARN_SLOTS ? 1 : h.last + 1;
     // The record first: until the header names it, it is not counted.
-    if (write_at(f, slot_offset(last), r, sizeof r)) {
+    if (h.readable && write_at(f, slot_offset(last), r, sizeof r)) {
         unsigned char b[LEARN_HEADER_SIZE];
         put_u32(b, static_cast<uint32_t>(stored));
         put_u32(b + 4, static_cast<uint32_t>(last));

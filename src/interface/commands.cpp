@@ -513,7 +513,7 @@ int cmd_buildegtb(char*) {
 
 int cmd_lookup(char*) {
     variant = SUICIDE;
-    std::printf("Value : %d\n", stb_probe(white_to_move));
+    stb_lookup();
     return 1;
 }
 

@@ -17,12 +17,7 @@ constexpr const char* KOLVO_DATE = "2026-12-22";
 #include "search/output.h"
 #include "search/timecontrol.h"
 
-constexpr int LINE_SIZE = 256;
-
-// Reads one line (without its newline) into buf, keeping at most size - 1
-// characters; the rest of a longer line is consumed and dropped. Returns 0
-// at end of input when nothing was read, 1 otherwise.
-int read_line(FILE* in, char* buf, int size);
+#include "platform/input.h"
 
 // Process-clock readings around the last engine move's think (for "nps").
 extern long think_t0, think_t1;

@@ -148,20 +148,6 @@ void opponent_move(const char* typed) {
 }  // namespace
 
 
-int read_line(FILE* in, char* buf, int size) {
-    int n = 0;
-    int c;
-    int got = 0;
-    while ((c = std::fgetc(in)) != EOF) {
-        got = 1;
-        if (c == '\n') break;
-        if (n < size - 1) buf[n++] = static_cast<char>(c);
-    }
-    if (n > 0 && buf[n - 1] == '\r') n--;
-    buf[n] = '\0';
-    return got;
-}
-
 void print_banner() {
     std::printf("\nKolvo %s (%s)\n\n", KOLVO_VERSION, KOLVO_DATE);
     std::printf("Kolvo comes with ABSOLUTELY NO WARRANTY; for details type 'warranty'.\n");
@@ -285,6 +271,7 @@ void shutdown_engine() {
     }
     free_tt();
     free_ecache();
+    stb_release();
     std::exit(0);
 }
 

@@ -130,12 +130,13 @@ void enter_data_dir() {
     }
     int created = 0;
     if (!is_dir(dir)) {
-        if (!create_seeded_dir(seed, dir)) {
+        created = create_seeded_dir(seed, dir);
+        // Another engine started at the same moment may have made it first.
+        if (!created && !is_dir(dir)) {
             std::printf("Cannot create data directory %s: working in the current directory.\n",
                         dir);
             return;
         }
-        created = 1;
     }
     if (::chdir(dir) != 0) {
         std::printf("Cannot enter data directory %s: working in the current directory.\n", dir);

@@ -81,10 +81,10 @@ void show_board() {
 void engine_turn() {
     pondering = 0;
     const int requested = move_requested;
-    move_requested = 0;
     think_t0 = process_clock_ms();
     Move m = think();
     think_t1 = process_clock_ms();
+    move_requested = 0;  // a "?" during this search is answered by it
     ply = 0;
     if (drops_sitting_move(requested)) return;
 

@@ -8,6 +8,7 @@
 
 #include "eval/crazyhouse.h"
 #include "eval/eval.h"
+#include "interface/commands.h"
 #include "interface/game.h"
 #include "proof/pn.h"
 #include "search/search.h"
@@ -21,20 +22,6 @@ namespace {
 constexpr int DEFAULT_ECACHE_SIZE = 200000;
 constexpr int DEFAULT_PN_NODES = 200000;
 
-// Reads a decimal integer at the start of text (after blanks), held to the
-// int range. Returns 1 and advances *text past it when there was one.
-int parse_int(const char** text, int* out) {
-    char* end = nullptr;
-    errno = 0;
-    long v = std::strtol(*text, &end, 10);
-    if (end == *text) return 0;
-    if (v > INT_MAX) v = INT_MAX;
-    if (v < INT_MIN) v = INT_MIN;
-    *out = static_cast<int>(v);
-    *text = end;
-    return 1;
-}
-
 void parse_float(const char* text, float* out) {
     char* end = nullptr;
     double v = std::strtod(text, &end);
@@ -47,7 +34,7 @@ void parse_float(const char* text, float* out) {
 // text that is not a number.
 void parse_row(const char* text, int* row, int n) {
     for (int i = 0; i < n; i++)
-        if (!parse_int(&text, &row[i])) return;
+        if (!read_number(&text, &row[i])) return;
 }
 
 // The next value line: comment lines are skipped; at the end of the file
@@ -122,14 +109,14 @@ void read_values(FILE* f) {
     for (int* item : sizes) {
         next_value_line(f, line, &number);
         const char* text = line;
-        parse_int(&text, item);
+        read_number(&text, item);
     }
     next_value_line(f, line, &number);
     parse_float(line, &zh_scale);
     for (const Switch& sw : switches) {
         next_value_line(f, line, &number);
         const char* text = line;
-        parse_int(&text, sw.value);
+        read_number(&text, sw.value);
         check_switch(sw, number);
     }
     for (auto& row : rc_zh_tropism) {

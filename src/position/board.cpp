@@ -4,10 +4,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "book/learn.h"
-#include "eval/eval.h"
-#include "interface/display.h"
-#include "interface/game.h"
 #include "position/holdings.h"
 #include "position/movegen.h"
 #include "position/zobrist.h"
@@ -75,6 +71,10 @@ int fifty;
 int ply;
 int material;
 int book_ply;
+int game_result;
+int computer_side;
+int pn_root_black;
+char game_text[GAME_TEXT_SIZE];
 
 Variant variant = NORMAL;
 int giveaway;
@@ -124,11 +124,9 @@ void init_game() {
 
     rebuild_piece_list();
 
-    book_learn_count = 0;
     book_ply = 0;
     fifty = 0;
     ply = 0;
-    phase = OPENING;
 }
 
 namespace {
@@ -357,16 +355,30 @@ void clear_board() {
     num_pieces = 0;
     material = 0;
     white_hand_material = black_hand_material = 0;
-    book_learn_count = 0;
     fifty = 0;
     rebuild_piece_list();
 }
 
 namespace {
+const char PIECE_CHARS[] = " PpNnKkRrQqBb.";
+
+// The board as eight rows of piece letters, rank 8 first.
+void dump_board() {
+    for (int r = 8; r >= 1; r--) {
+        char row[9];
+        for (int f = 1; f <= 8; f++) {
+            int p = board[square_of(f, r)];
+            row[f - 1] = p >= 0 && p <= EMPTY ? PIECE_CHARS[p] : '?';
+        }
+        row[8] = 0;
+        std::printf("%s\n", row);
+    }
+}
+
 int board_failure(int fatal, const char* msg) {
     std::fputs(msg, stdout);
     if (fatal) {
-        display_board(stdout, 0);
+        dump_board();
         std::exit(1);
     }
     return 0;

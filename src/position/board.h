@@ -49,6 +49,16 @@ constexpr int HASH_HISTORY_SIZE = MAX_GAME_PLY + MAX_PLY + 2;
 extern uint32_t hash_history[HASH_HISTORY_SIZE];
 extern int game_ply;
 
+// Game state set by the command loop and the root driver.
+extern int game_result;
+// The side the engine plays.
+extern int computer_side;
+// 1 while black is to move at the game level (read by the proof-number search).
+extern int pn_root_black;
+// Coordinate text of the game moves, for the text opening book.
+constexpr int GAME_TEXT_SIZE = 256;
+extern char game_text[GAME_TEXT_SIZE];
+
 static_assert(PIECE_SLOTS == 62, "live_piece_mask reads 62 slots");
 
 // Bit n set for every piece number n (1..61) in use, so that the piece list

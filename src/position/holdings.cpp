@@ -2,8 +2,6 @@
 
 #include <cstdio>
 
-#include "eval/eval.h"
-#include "interface/game.h"
 #include "position/board.h"
 #include "position/zobrist.h"
 
@@ -58,7 +56,6 @@ void parse_holding(const char* text) {
         for (int& n : row) n = 0;
     hold_hash = HOLD_HASH_START;
     white_hand_material = black_hand_material = 0;
-    reset_ecache();
 
     const char* s = text;
     for (int c = 0; c < 2; c++) {

@@ -53,5 +53,5 @@ inline void return_to_holding(int p, int c) {
 }
 
 // Sets both hands from text such as "[PNq] [bb]"; a stray character ends
-// the parse with what was read so far.
+// the parse with what was read so far. Callers reset the evaluation cache.
 void parse_holding(const char* text);

@@ -274,6 +274,7 @@ class Session:
         rng = self.rng
         self.add("sd 3")
         self.add("st 1")
+        self.add("perft 1")  # a "perft" without a depth would count to depth 4
         if rng.random() < 0.6:
             self.add("xboard")
             if rng.random() < 0.8:

@@ -3,7 +3,13 @@ JOBS ?= 2
 RELEASE_DIR := build/release
 SANITIZE_DIR := build/sanitize
 
-.PHONY: all run test test-release test-sanitize deps release sanitize bench books clean
+PREFIX ?= /usr/local
+DESTDIR ?=
+# What the last "make install" installed, for "make uninstall".
+MANIFEST := build/install_manifest.txt
+
+.PHONY: all run test test-release test-sanitize deps release sanitize bench clean \
+        install uninstall deb books
 
 all: release
 
@@ -35,6 +41,18 @@ test: test-release test-sanitize
 
 bench: release
 	@for b in $(RELEASE_DIR)/bench_*; do echo "== $$b"; $$b; done
+
+install: release
+	DESTDIR="$(DESTDIR)" cmake --install $(RELEASE_DIR) --prefix "$(PREFIX)"
+	sed 's|^|$(DESTDIR)|' $(RELEASE_DIR)/install_manifest.txt > $(MANIFEST)
+
+uninstall:
+	@tools/uninstall.sh $(MANIFEST)
+
+# The Debian package, written to the parent directory, then checked.
+deb:
+	dpkg-buildpackage -us -uc -b
+	lintian --fail-on error ../kolvo_*_$$(dpkg --print-architecture).deb
 
 # Regenerates the shipped binary books (self-play; several minutes).
 books:

@@ -14,7 +14,7 @@
 #include <string>
 
 #include "interface/game.h"
-#include "interface/notation.h"
+#include "position/notation.h"
 #include "position/attacks.h"
 #include "position/board.h"
 #include "position/makemove.h"

@@ -4,8 +4,9 @@
 #include <cstring>
 #include <ctime>
 
-#include "interface/game.h"
-#include "interface/notation.h"
+#include "platform/input.h"
+#include "position/board.h"
+#include "position/notation.h"
 #include "position/attacks.h"
 #include "position/board.h"
 #include "position/makemove.h"

@@ -15,7 +15,7 @@
 #include "book/learn.h"
 #include "book/textbook.h"
 #include "interface/game.h"
-#include "interface/notation.h"
+#include "position/notation.h"
 #include "position/attacks.h"
 #include "position/board.h"
 #include "position/makemove.h"

@@ -14,7 +14,7 @@
 #include "book/learn.h"
 #include "book/textbook.h"
 #include "interface/game.h"
-#include "interface/notation.h"
+#include "position/notation.h"
 #include "position/makemove.h"
 #include "position_setup.h"
 

@@ -9,7 +9,7 @@
 
 #include "book/textbook.h"
 #include "interface/game.h"
-#include "interface/notation.h"
+#include "position/notation.h"
 #include "position_setup.h"
 
 namespace {

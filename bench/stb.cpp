@@ -27,35 +27,25 @@
 namespace {
 
 uint32_t crc32_of(const std::string& path, long* size) {
-    static uint32_t table[256];
-    if (!table[1])
-        for (uint32_t i = 0; i < 256; i++) {
-            uint32_t c = i;
-            for (int k = 0; k < 8; k++) c = c & 1 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-            table[i] = c;
-        }
-    uint32_t crc = 0xFFFFFFFFu;
+    static signed char data[1 << 20];
     *size = 0;
     FILE* f = std::fopen(path.c_str(), "rb");
     if (!f) return 0;
-    int ch;
-    while ((ch = std::fgetc(f)) != EOF) {
-        crc = table[(crc ^ static_cast<uint32_t>(ch)) & 0xFF] ^ (crc >> 8);
-        (*size)++;
-    }
+    *size = static_cast<long>(std::fread(data, 1, sizeof data, f));
     std::fclose(f);
-    return crc ^ 0xFFFFFFFFu;
+    return stb_crc32(data, *size);
 }
 
 // Expected "name crc" lines; returns the crc or -1 when the name is absent.
 long expected_crc(const char* name) {
     FILE* f = std::fopen(KOLVO_SOURCE_DIR "/tests/fixtures/stb_checksums.txt", "r");
     if (!f) return -1;
-    char n[64];
+    char line[128], n[64];
     unsigned long c;
     long found = -1;
-    while (std::fscanf(f, "%63s %lx", n, &c) == 2)
-        if (!std::strcmp(n, name)) found = static_cast<long>(c);
+    while (std::fgets(line, sizeof line, f))
+        if (line[0] != '#' && std::sscanf(line, "%63s %lx", n, &c) == 2 && !std::strcmp(n, name))
+            found = static_cast<long>(c);
     std::fclose(f);
     return found;
 }

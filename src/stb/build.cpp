@@ -353,14 +353,9 @@ void build_three_piece(int white_piece, int black_piece1, int black_piece2, sign
     unknown_to_draw(table, STB_THREE_SIZE);
 }
 
-namespace {
-
-const char TWO_PIECE_FILE[] = "stb/2pieces.bin";
-constexpr int PIECE_ORDER[5] = {WKNIGHT, WKING, WROOK, WQUEEN, WBISHOP};
-
 // Writes the bytes to a temporary name in blocks and renames it into place,
 // so that an interrupted run never leaves a short table behind.
-int write_table(const char* name, const signed char* data, int size, int block) {
+int stb_write_table(const char* name, const signed char* data, int size, int block) {
     char temp[48];
     std::snprintf(temp, sizeof temp, "%s.tmp", name);
     FILE* f = std::fopen(temp, "w");
@@ -383,6 +378,11 @@ int write_table(const char* name, const signed char* data, int size, int block) 
     return 1;
 }
 
+namespace {
+
+const char TWO_PIECE_FILE[] = "stb/2pieces.bin";
+constexpr int PIECE_ORDER[5] = {WKNIGHT, WKING, WROOK, WQUEEN, WBISHOP};
+
 void generate_two(int w, int b) {
     const int table = stb_pair_index[stb_type[w]][stb_type[b]];
     if (table < 0) return;
@@ -400,7 +400,7 @@ void generate_three(int x, int y, int z, signed char* buffer) {
     else build_three_piece(x, y + 1, z + 1, buffer);
     char name[32];
     stb_three_piece_name(x, y, z, name, sizeof name);
-    if (write_table(name, buffer, STB_THREE_SIZE, 4096) == 0) std::printf("Error writing %s\n", name);
+    if (stb_write_table(name, buffer, STB_THREE_SIZE, 4096) == 0) std::printf("Error writing %s\n", name);
 }
 
 // Pairs of black pieces (as white codes) with type(first) <= type(second).
@@ -413,6 +413,14 @@ void for_each_pair(F&& visit) {
 
 }  // namespace
 
+void build_all_two_piece() {
+    for (int w : PIECE_ORDER)
+        for (int b : PIECE_ORDER) generate_two(w, b);
+    for (int b : PIECE_ORDER) generate_two(WPAWN, b);
+    generate_two(WPAWN, WPAWN);
+    stb_two_valid = 1;
+}
+
 void build_egtb() {
     if (!stb_two_piece) {
         std::printf("Cannot generate the suicide endgame tables: their memory could not be allocated.\n");
@@ -421,12 +429,8 @@ void build_egtb() {
     ensure_directory("stb");
     stb_clear_cache();
     std::printf("Two-piece tables:\n");
-    for (int w : PIECE_ORDER)
-        for (int b : PIECE_ORDER) generate_two(w, b);
-    for (int b : PIECE_ORDER) generate_two(WPAWN, b);
-    generate_two(WPAWN, WPAWN);
-    stb_two_valid = 1;
-    if (write_table(TWO_PIECE_FILE, stb_two_piece, STB_TWO_BYTES, STB_TWO_BYTES) == 1)
+    build_all_two_piece();
+    if (stb_write_table(TWO_PIECE_FILE, stb_two_piece, STB_TWO_BYTES, STB_TWO_BYTES) == 1)
         std::printf("Saved two-piece tables in %s\n", TWO_PIECE_FILE);
 
     signed char* buffer = static_cast<signed char*>(std::malloc(STB_THREE_SIZE));

@@ -4,8 +4,13 @@ RELEASE_DIR := build/release
 SANITIZE_DIR := build/sanitize
 
 TABLES_DONE := data/stb/PPP.bin
+PREFIX ?= /usr/local
+DESTDIR ?=
+# What the last "make install" installed, for "make uninstall".
+MANIFEST := build/install_manifest.txt
 
-.PHONY: all run test test-release test-sanitize deps release sanitize bench clean tables
+.PHONY: all run test test-release test-sanitize deps release sanitize bench clean tables \
+        install uninstall deb
 
 all: release
 
@@ -46,6 +51,18 @@ test: test-release test-sanitize
 
 bench: release
 	@for b in $(RELEASE_DIR)/bench_*; do echo "== $$b"; $$b; done
+
+install: release
+	DESTDIR="$(DESTDIR)" cmake --install $(RELEASE_DIR) --prefix "$(PREFIX)"
+	sed 's|^|$(DESTDIR)|' $(RELEASE_DIR)/install_manifest.txt > $(MANIFEST)
+
+uninstall:
+	@tools/uninstall.sh $(MANIFEST)
+
+# The Debian package, written to the parent directory, then checked.
+deb:
+	dpkg-buildpackage -us -uc -b
+	lintian --fail-on error ../kolvo_*_$$(dpkg --print-architecture).deb
 
 clean:
 	rm -rf build

@@ -3,7 +3,9 @@
 // thread) searching the same positions for a fixed time. Rates use the
 // processor time of each process. "--depth-offset N" deepens every search,
 // "--ref-ms N" sets the reference engines' time per position, "--own" skips
-// them, "--tt-size N" sets the entries per table.
+// them, "--tt-size N" sets the entries per table, "--only NAME" searches one
+// rule set. The signature line sums the node counts, quiescence counts and
+// chosen moves: it changes exactly when the searches do.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -136,9 +138,9 @@ long kolvo_search(const BenchCase& c, int depth, double* seconds, Move* best) {
     captures = 0;
     hash_history[0] = hash;
     clear_tt();
-    std::memset(qtt, 0, sizeof(QTTEntry) * static_cast<size_t>(tt_size));
+    clear_qtt();
     clear_search_tables();
-    node_count = qnode_count = 0;
+    reset_search_stats();
     xboard_mode = 0;
     pondering = 0;
     max_depth = depth;
@@ -150,7 +152,7 @@ long kolvo_search(const BenchCase& c, int depth, double* seconds, Move* best) {
         Silence quiet;
         for (iter_depth = 1; iter_depth <= depth; iter_depth++) {
             root_fail_low = 0;
-            *best = root_search(-INF, INF, iter_depth);
+            *best = root_search(-MATE, MATE, iter_depth);
             if (stop_search || game_result != RESULT_NONE) break;
         }
     }
@@ -171,12 +173,14 @@ int main(int argc, char** argv) {
     int offset = 0;
     int ref_ms = 1500;
     int own_only = 0;
+    const char* only = nullptr;
     for (int i = 1; i < argc; i++)
         if (!std::strcmp(argv[i], "--own")) own_only = 1;
     for (int i = 1; i + 1 < argc; i++) {
         if (!std::strcmp(argv[i], "--depth-offset")) offset = std::atoi(argv[i + 1]);
         if (!std::strcmp(argv[i], "--ref-ms")) ref_ms = std::atoi(argv[i + 1]);
         if (!std::strcmp(argv[i], "--tt-size")) tt_size = std::atoi(argv[i + 1]);
+        if (!std::strcmp(argv[i], "--only")) only = argv[i + 1];
     }
     init_zobrist();
     {
@@ -194,7 +198,10 @@ int main(int argc, char** argv) {
     if (!have_sf) std::printf("stockfish not found\n");
 
     Totals totals[5];
+    long sig_nodes = 0, sig_qnodes = 0;
+    uint32_t sig_moves = 0;
     for (const auto& c : CASES) {
+        if (only && std::strcmp(only, rule_set_name(c.v))) continue;
         const int depth = c.depth + offset;
         double secs = 0;
         Move best;
@@ -206,6 +213,9 @@ int main(int argc, char** argv) {
                     secs > 0 ? static_cast<double>(nodes) / secs / 1e6 : 0.0);
         // Node counts and best moves must not change with speed work.
         std::printf(" q %9ld best %d-%d/%d", qnode_count, best.from, best.target, best.promoted);
+        sig_nodes += nodes;
+        sig_qnodes += qnode_count;
+        sig_moves = sig_moves * 31u + static_cast<uint32_t>(best.from * 144 * 16 + best.target * 16 + best.promoted);
         if (have_fsf) {
             double rs = 0;
             long rn = reference_search(fsf, fsf_variant(c.v), reference_fen(c.fen, c.hands), ref_ms, &rs);
@@ -255,6 +265,7 @@ int main(int argc, char** argv) {
         }
         std::printf("\n");
     }
+    std::printf("signature: nodes %ld qnodes %ld moves %08x\n", sig_nodes, sig_qnodes, static_cast<unsigned>(sig_moves));
     std::printf("%s\n", summary.c_str());
     return 0;
 }

@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-#include "interface/game.h"
 #include "position/attacks.h"
 #include "position/holdings.h"
 

@@ -10,6 +10,7 @@
 #include "eval/losers.h"
 #include "eval/normal.h"
 #include "eval/suicide.h"
+#include "platform/memory.h"
 #include "position/board.h"
 #include "position/zobrist.h"
 
@@ -80,22 +81,6 @@ void store_ecache(int score) {
     e.score = score;
 }
 
-void* alloc_table_block(size_t bytes) {
-    if (bytes == 0) bytes = 1;
-#if defined(MADV_HUGEPAGE)
-    constexpr size_t HUGE_PAGE = 2u << 20;
-    if (bytes >= HUGE_PAGE) {
-        const size_t rounded = (bytes + HUGE_PAGE - 1) / HUGE_PAGE * HUGE_PAGE;
-        void* block = nullptr;
-        if (posix_memalign(&block, HUGE_PAGE, rounded) == 0) {
-            madvise(block, rounded, MADV_HUGEPAGE);
-            std::memset(block, 0, rounded);
-            return block;
-        }
-    }
-#endif
-    return std::calloc(1, bytes);
-}
 
 void reset_ecache() { std::memset(ecache, 0, sizeof(ECacheEntry) * ecache_slots); }
 

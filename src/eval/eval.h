@@ -48,10 +48,5 @@ void reset_ecache();
 void alloc_ecache();
 void free_ecache();
 
-// A zeroed block of bytes for a large hashed table (released with free), on
-// huge pages where the system offers them, as probes hit it at random;
-// nullptr when memory runs out.
-void* alloc_table_block(size_t bytes);
-
 // The "eval" command: computes the phase and prints "Eval: %d".
 void eval_command();

@@ -1,6 +1,5 @@
 #include "eval/losers.h"
 
-#include "interface/game.h"
 
 namespace {
 

@@ -1,5 +1,6 @@
 #include "eval/normal.h"
 
+#include <cstdint>
 #include <initializer_list>
 
 namespace {
@@ -149,12 +150,60 @@ inline bool drawn_by_rule(const PieceCounts& c) {
     return w_weak && b_weak;
 }
 
+// The pawn terms depend on the pawns and the phase alone, and positions
+// of a search share few pawn structures: their sums and the pawn files are
+// kept per structure. The key is the exact pair of pawn sets, so a hit
+// gives the sums a computation would.
+struct PawnEntry {
+    uint64_t white_pawns, black_pawns;
+    int phase_tag;  // phase + 1; 0 while the entry is unused
+    int score;      // white-relative sum of pawn_terms
+    uint64_t white_passed, black_passed;
+    PawnFiles files;
+};
+
+constexpr int PAWN_CACHE_BITS = 13;
+PawnEntry pawn_cache[1 << PAWN_CACHE_BITS];
+
+template <int PH>
+PawnEntry& pawn_entry(const PieceSnapshot& listed, uint64_t wp, uint64_t bp) {
+    const uint64_t mix = wp * 0x9e3779b97f4a7c15u ^ bp * 0xc2b2ae3d27d4eb4fu;
+    PawnEntry& e = pawn_cache[mix >> (64 - PAWN_CACHE_BITS)];
+    if (e.phase_tag == PH + 1 && e.white_pawns == wp && e.black_pawns == bp) return e;
+    e.white_pawns = wp;
+    e.black_pawns = bp;
+    e.phase_tag = PH + 1;
+    clear_pawn_files(e.files);
+    listed.each([&](int s, int p) {
+        if (p == WPAWN || p == BPAWN) add_pawn(e.files, s, p);
+    });
+    const PawnViews views(e.files);
+    int score = 0;
+    uint64_t w_passed = 0, b_passed = 0;
+    listed.each([&](int s, int p) {
+        int passed;
+        if (p == WPAWN) {
+            score += pawn_terms<PH>(views.white, file_of[s], rank_of[s], WPAWN_PST[s], passed);
+            if (passed) w_passed |= SQUARE_BIT.v[s];
+        } else if (p == BPAWN) {
+            score -= pawn_terms<PH>(views.black, file_of[s], 9 - rank_of[s], BPAWN_PST[s], passed);
+            if (passed) b_passed |= SQUARE_BIT.v[s];
+        }
+    });
+    e.score = score;
+    e.white_passed = w_passed;
+    e.black_passed = b_passed;
+    return e;
+}
+
 template <int PH>
 int normal_score() {
     constexpr const Weights& w = WEIGHTS[PH];
-    PawnFiles pf;
     PieceSnapshot listed;
-    build_pawn_files(pf, listed);
+    uint64_t white_pawns, black_pawns;
+    snapshot_with_pawns(listed, &white_pawns, &black_pawns);
+    PawnEntry& pawns = pawn_entry<PH>(listed, white_pawns, black_pawns);
+    PawnFiles& pf = pawns.files;
     const int* wpc = pf.wp_count();
     const int* bpc = pf.bp_count();
     const int* wpr = pf.wp_rear();
@@ -165,7 +214,7 @@ int normal_score() {
 
     PieceCounts c;
     RookState wrooks, brooks;
-    int score = 0;
+    int score = pawns.score;
     int w_race = 0, b_race = 0;
 
     listed.each([&](int s, int p) {
@@ -173,10 +222,8 @@ int normal_score() {
         switch (p) {
             case WPAWN: {
                 c.pawns++;
-                int passed;
-                score += pawn_terms<PH>(wv, f, r, WPAWN_PST[s], passed);
                 if (PH == MIDDLEGAME) score += PAWN_TROPISM[dist(s, bking_loc)];
-                if (PH == ENDGAME && passed) {
+                if (PH == ENDGAME && (pawns.white_passed & SQUARE_BIT.v[s])) {
                     const int k = dist(bking_loc, square_of(f, 8)) - (white_to_move ? 0 : 1);
                     if (8 - r < k) w_race += UNSTOPPABLE_BONUS;
                 }
@@ -184,10 +231,8 @@ int normal_score() {
             }
             case BPAWN: {
                 c.pawns++;
-                int passed;
-                score -= pawn_terms<PH>(bv, f, 9 - r, BPAWN_PST[s], passed);
                 if (PH == MIDDLEGAME) score -= PAWN_TROPISM[dist(s, wking_loc)];
-                if (PH == ENDGAME && passed) {
+                if (PH == ENDGAME && (pawns.black_passed & SQUARE_BIT.v[s])) {
                     const int k = dist(wking_loc, square_of(f, 1)) - (white_to_move ? 1 : 0);
                     if (r - 1 < k) b_race -= UNSTOPPABLE_BONUS;
                 }
@@ -338,6 +383,10 @@ int normal_score() {
 }
 
 }  // namespace
+
+void reset_pawn_cache() {
+    for (PawnEntry& e : pawn_cache) e.phase_tag = 0;
+}
 
 int opening_score() { return normal_score<OPENING>(); }
 int middlegame_score() { return normal_score<MIDDLEGAME>(); }

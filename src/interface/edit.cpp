@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "book/learn.h"
 #include "interface/commands.h"
 #include "interface/game.h"
 #include "position/board.h"
@@ -42,6 +43,7 @@ int edit_line(const char* line) {
     }
     if (line[0] == '#') {
         clear_board();
+        book_learn_count = 0;
         game_ply = 0;
         return 1;
     }

@@ -9,47 +9,17 @@
 constexpr const char* KOLVO_VERSION = "0.1";
 constexpr const char* KOLVO_DATE = "2026-12-22";
 
-extern int game_result;
+// The game state (result, engine colour, game text) lives with the position,
+// the clock settings and modes with time management, the thinking switch
+// with the thinking output: the lower layers read them there.
+#include "book/learn.h"  // the ratings
+#include "position/board.h"
+#include "search/output.h"
+#include "search/timecontrol.h"
 
-// 0 console, 1 after "xboard", 2 after "protover".
-extern int xboard_mode;
-extern int computer_side;
-extern int post_thinking;
-extern int ponder_enabled;
-extern int pondering;
-extern int analyze_mode;
-// 1 while black is to move at the game level (read by the proof-number search).
-extern int pn_root_black;
+#include "platform/input.h"
 
-// Clock settings (centiseconds unless stated).
-extern int moves_per_tc;
-extern int tc_minutes;
-extern int tc_seconds;
-extern int tc_increment;  // seconds
-extern int time_left;
-extern int opp_time_left;
-extern int fixed_move_time;
-extern int time_bank;
-extern int max_depth;
-// Largest depth the per-ply search arrays can hold.
-constexpr int MAX_SEARCH_DEPTH = MAX_PLY - 3;
-
-extern int own_rating, opp_rating;
-
-// Coordinate text of the game moves, for the text opening book.
-constexpr int GAME_TEXT_SIZE = 256;
-extern char game_text[GAME_TEXT_SIZE];
-
-constexpr int LINE_SIZE = 256;
-
-// Reads one line (without its newline) into buf, keeping at most size - 1
-// characters; the rest of a longer line is consumed and dropped. Returns 0
-// at end of input when nothing was read, 1 otherwise.
-int read_line(FILE* in, char* buf, int size);
-
-// Process clock in milliseconds, and its readings around the last engine
-// move's think (for "nps").
-long process_ms();
+// Process-clock readings around the last engine move's think (for "nps").
 extern long think_t0, think_t1;
 
 // Plays m at the game level and records it; text is its coordinate text (or

@@ -11,36 +11,19 @@
 #include "interface/config.h"
 #include "interface/display.h"
 #include "interface/game.h"
-#include "interface/notation.h"
 #include "partner/partner.h"
+#include "platform/clock.h"
 #include "position/board.h"
 #include "position/holdings.h"
 #include "position/makemove.h"
+#include "position/notation.h"
 #include "position/zobrist.h"
 #include "search/search.h"
 #include "search/think.h"
+#include "search/timecontrol.h"
 #include "search/tt.h"
 #include "stb/stb.h"
 
-int game_result;
-int xboard_mode;
-int computer_side;
-int post_thinking;
-int ponder_enabled = 1;
-int pondering;
-int analyze_mode;
-int pn_root_black;
-int moves_per_tc = 40;
-int tc_minutes = 5;
-int tc_seconds;
-int tc_increment;
-int time_left = 30000;
-int opp_time_left;
-int fixed_move_time;
-int time_bank;
-int max_depth = 40;
-int own_rating = 2000, opp_rating = 2000;
-char game_text[GAME_TEXT_SIZE];
 long think_t0, think_t1;
 
 namespace {
@@ -64,7 +47,8 @@ void open_learn_files() {
         learn_files[i] = std::fopen(f.name, "rb+");
         if (learn_files[i]) continue;
         std::printf("%s", f.missing);
-        FILE* created = std::fopen(f.name, "wb+");
+        // Created without truncating: another engine may have made it meanwhile.
+        FILE* created = std::fopen(f.name, "ab+");
         if (created) {
             std::fclose(created);
             learn_files[i] = std::fopen(f.name, "rb+");
@@ -96,11 +80,13 @@ void show_board() {
 // The engine's turn: think, then play or claim.
 void engine_turn() {
     pondering = 0;
-    think_t0 = process_ms();
+    const int requested = move_requested;
+    move_requested = 0;
+    think_t0 = process_clock_ms();
     Move m = think();
-    think_t1 = process_ms();
+    think_t1 = process_clock_ms();
     ply = 0;
-    if (sitting && go_count == 0) return;
+    if (drops_sitting_move(requested)) return;
 
     bool chess_like = variant == NORMAL || variant == CRAZYHOUSE || variant == BUGHOUSE;
     // In auto mode the engine plays the side to move, whatever computer_side says.
@@ -161,27 +147,12 @@ void opponent_move(const char* typed) {
 
 }  // namespace
 
-long process_ms() { return static_cast<long>(std::clock() / (CLOCKS_PER_SEC / 1000)); }
-
-int read_line(FILE* in, char* buf, int size) {
-    int n = 0;
-    int c;
-    int got = 0;
-    while ((c = std::fgetc(in)) != EOF) {
-        got = 1;
-        if (c == '\n') break;
-        if (n < size - 1) buf[n++] = static_cast<char>(c);
-    }
-    if (n > 0 && buf[n - 1] == '\r') n--;
-    buf[n] = '\0';
-    return got;
-}
 
 void print_banner() {
     std::printf("\nKolvo %s (%s)\n\n", KOLVO_VERSION, KOLVO_DATE);
     std::printf("Kolvo comes with ABSOLUTELY NO WARRANTY; for details type 'warranty'.\n");
-    std::printf("This is free software, and you are welcome to redistribute it\n");
-    std::printf("under certain conditions; type 'distribution' for details.\n\n");
+    std::printf("This is free software, and you may redistribute it under certain conditions;"
+                " type 'distribution' for details.\n\n");
 }
 
 void print_search_stats(long ms) {
@@ -224,6 +195,7 @@ void record_game_move(const Move& m, const char* text) {
     ply = 0;
     hash_history[game_ply] = hash;
     game_moves[game_ply] = m;
+    game_variant[game_ply] = variant;
     make_move(&game_moves[game_ply], 0);
     game_undo[game_ply] = undo_stack[0];
     game_ply += 1;
@@ -240,10 +212,24 @@ void record_game_move(const Move& m, const char* text) {
 void take_back_move() {
     if (game_ply <= 0) return;
     game_ply -= 1;
+    const Move& m = game_moves[game_ply];
     undo_stack[0] = game_undo[game_ply];
+    const Variant now = variant;
+    variant = game_variant[game_ply];
+    if (variant == CRAZYHOUSE && m.from != 0 && m.captured != EMPTY) {
+        // The captor's hand may have been set since ("holding"): when the
+        // captured piece is no longer there, nothing is taken from it.
+        const int captor = white_to_move ? 1 : 0;
+        const int q = hand_piece_of_capture(m.captured, m.ep ? 0 : game_undo[game_ply].captured_promoted);
+        if (holding[captor][q] <= 0) {
+            holding[captor][q] = 0;
+            add_holding(q, captor);
+        }
+    }
     ply = 1;
     unmake_move(&game_moves[game_ply], 0);
     ply = 0;
+    variant = now;
     rebuild_piece_list();
 }
 
@@ -306,7 +292,7 @@ void command_loop() {
         // Analysis never plays a move itself, whatever the interface sent before.
         bool engine_to_move = !edit_mode && !analyze_mode &&
                               (white_to_move == computer_side || auto_mode) && !force_mode &&
-                              !sitting && game_result == RESULT_NONE;
+                              !sits_out_turn(move_requested) && game_result == RESULT_NONE;
         if (engine_to_move && game_ply >= MAX_GAME_PLY) {
             std::printf("Game record full (%d plies): Kolvo stops moving.\n", MAX_GAME_PLY);
             force_mode = 1;
@@ -326,6 +312,8 @@ void command_loop() {
             think();
             pondering = 0;
             ply = 0;
+            // A "?" counts only on Kolvo's own turn.
+            if (white_to_move != computer_side) move_requested = 0;
         }
         if (!auto_mode && !read_line(stdin, line, LINE_SIZE)) shutdown_engine();
 

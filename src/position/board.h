@@ -41,10 +41,23 @@ extern UndoRecord undo_stack[MAX_PLY];
 // Game record, owned by the command loop.
 extern Move game_moves[MAX_GAME_PLY];
 extern UndoRecord game_undo[MAX_GAME_PLY];
+// The rule set each game move was made under: taking a move back reverses
+// exactly what making it changed, whatever the rule set is by then.
+extern Variant game_variant[MAX_GAME_PLY];
 // Keys of every game position and of the current search line.
 constexpr int HASH_HISTORY_SIZE = MAX_GAME_PLY + MAX_PLY + 2;
 extern uint32_t hash_history[HASH_HISTORY_SIZE];
 extern int game_ply;
+
+// Game state set by the command loop and the root driver.
+extern int game_result;
+// The side the engine plays.
+extern int computer_side;
+// 1 while black is to move at the game level (read by the proof-number search).
+extern int pn_root_black;
+// Coordinate text of the game moves, for the text opening book.
+constexpr int GAME_TEXT_SIZE = 256;
+extern char game_text[GAME_TEXT_SIZE];
 
 static_assert(PIECE_SLOTS == 62, "live_piece_mask reads 62 slots");
 
@@ -81,8 +94,14 @@ void set_piece_values(Variant v);
 
 void init_game();
 // Returns 1 when the position was set up, 0 when it was refused (more than
-// MAX_PIECES pieces); a refused FEN leaves the previous position unchanged.
+// MAX_PIECES pieces, or hands in brackets that cannot be read); a refused FEN
+// leaves the previous position unchanged and fen_refusal() says why. Hands
+// written in brackets after the board ("[Qn]": upper case white) replace both
+// hands; without them the hands stay as they were. "~" after a piece marks it
+// as promoted.
 int read_fen(const char* text);
+// The reason the last refused FEN was refused, as a line without newline.
+const char* fen_refusal();
 // Returns 0 when the board holds more pieces than can be numbered; the
 // extra pieces are then removed from the board.
 int rebuild_piece_list();

@@ -2,8 +2,6 @@
 
 #include <cstdio>
 
-#include "eval/eval.h"
-#include "interface/game.h"
 #include "position/board.h"
 #include "position/zobrist.h"
 
@@ -45,12 +43,19 @@ void assume_partner_pieces() {
 
 }  // namespace
 
+uint32_t hands_key() {
+    uint32_t key = HOLD_HASH_START;
+    for (int c = 0; c < 2; c++)
+        for (int p = WPAWN + c; p <= WBISHOP + c; p += 2)
+            for (int k = 1; k <= holding[c][p] && k < BOARD_SIZE; k++) key ^= zobrist[p][k];
+    return key;
+}
+
 void parse_holding(const char* text) {
     for (auto& row : holding)
         for (int& n : row) n = 0;
     hold_hash = HOLD_HASH_START;
     white_hand_material = black_hand_material = 0;
-    reset_ecache();
 
     const char* s = text;
     for (int c = 0; c < 2; c++) {

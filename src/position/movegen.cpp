@@ -40,12 +40,16 @@ constexpr int MOST_PER_SQUARE = 5;
 
 int suicide;
 
-// The helpers below take the write position and return the new one, and get
-// the loop-invariant state as arguments, so that it stays in registers.
+// The state of one generation pass, kept in a local so that it stays in
+// registers: stores through the move pointer could alias the globals.
 struct Ctx {
     const int8_t* kind;  // target kinds for the side to move
-    int quiet;           // quiet moves wanted (captures == 0)
+    int kingcap;
+    int capture_found;
 };
+
+// The helpers below take the write position and return the new one; QUIET
+// is set when quiet moves are wanted (captures == 0).
 
 inline Move* put(Move* m, int f, int t, int c, int promoted, int castled, int ep) {
     m->from = f;
@@ -58,65 +62,71 @@ inline Move* put(Move* m, int f, int t, int c, int promoted, int castled, int ep
 }
 
 // Knight and king steps.
-inline Move* step(Move* m, const Ctx& x, int f, int t) {
+template <bool QUIET>
+inline Move* step(Move* m, Ctx& x, int f, int t) {
     const int c = board[t];
     switch (x.kind[c]) {
-        case T_EMPTY: return x.quiet ? put(m, f, t, EMPTY, 0, 0, 0) : m;
-        case T_ENEMY: capture_found = 1; return put(m, f, t, c, 0, 0, 0);
-        case T_KING: kingcap = 1; return m;
+        case T_EMPTY: return QUIET ? put(m, f, t, EMPTY, 0, 0, 0) : m;
+        case T_ENEMY: x.capture_found = 1; return put(m, f, t, c, 0, 0, 0);
+        case T_KING: x.kingcap = 1; return m;
         default: return m;
     }
 }
 
-inline Move* slide(Move* m, const Ctx& x, int f, int d) {
+template <bool QUIET>
+inline Move* slide(Move* m, Ctx& x, int f, int d) {
     int t = f + d;
     int c = board[t];
     while (c == EMPTY) {
-        if (x.quiet) m = put(m, f, t, EMPTY, 0, 0, 0);
+        if (QUIET) m = put(m, f, t, EMPTY, 0, 0, 0);
         t += d;
         c = board[t];
     }
     switch (x.kind[c]) {
-        case T_ENEMY: capture_found = 1; return put(m, f, t, c, 0, 0, 0);
-        case T_KING: kingcap = 1; return m;
+        case T_ENEMY: x.capture_found = 1; return put(m, f, t, c, 0, 0, 0);
+        case T_KING: x.kingcap = 1; return m;
         default: return m;
     }
 }
 
-Move* gen_knight(Move* m, const Ctx& x, int f) {
-    m = step(m, x, f, f - 25);
-    m = step(m, x, f, f - 23);
-    m = step(m, x, f, f - 14);
-    m = step(m, x, f, f - 10);
-    m = step(m, x, f, f + 10);
-    m = step(m, x, f, f + 14);
-    m = step(m, x, f, f + 23);
-    return step(m, x, f, f + 25);
+template <bool QUIET>
+Move* gen_knight(Move* m, Ctx& x, int f) {
+    m = step<QUIET>(m, x, f, f - 25);
+    m = step<QUIET>(m, x, f, f - 23);
+    m = step<QUIET>(m, x, f, f - 14);
+    m = step<QUIET>(m, x, f, f - 10);
+    m = step<QUIET>(m, x, f, f + 10);
+    m = step<QUIET>(m, x, f, f + 14);
+    m = step<QUIET>(m, x, f, f + 23);
+    return step<QUIET>(m, x, f, f + 25);
 }
 
-Move* gen_bishop(Move* m, const Ctx& x, int f) {
-    m = slide(m, x, f, -13);
-    m = slide(m, x, f, -11);
-    m = slide(m, x, f, 11);
-    return slide(m, x, f, 13);
+template <bool QUIET>
+Move* gen_bishop(Move* m, Ctx& x, int f) {
+    m = slide<QUIET>(m, x, f, -13);
+    m = slide<QUIET>(m, x, f, -11);
+    m = slide<QUIET>(m, x, f, 11);
+    return slide<QUIET>(m, x, f, 13);
 }
 
-Move* gen_rook(Move* m, const Ctx& x, int f) {
-    m = slide(m, x, f, -12);
-    m = slide(m, x, f, -1);
-    m = slide(m, x, f, 1);
-    return slide(m, x, f, 12);
+template <bool QUIET>
+Move* gen_rook(Move* m, Ctx& x, int f) {
+    m = slide<QUIET>(m, x, f, -12);
+    m = slide<QUIET>(m, x, f, -1);
+    m = slide<QUIET>(m, x, f, 1);
+    return slide<QUIET>(m, x, f, 12);
 }
 
-Move* gen_queen(Move* m, const Ctx& x, int f) {
-    m = slide(m, x, f, -13);
-    m = slide(m, x, f, -12);
-    m = slide(m, x, f, -11);
-    m = slide(m, x, f, -1);
-    m = slide(m, x, f, 1);
-    m = slide(m, x, f, 11);
-    m = slide(m, x, f, 12);
-    return slide(m, x, f, 13);
+template <bool QUIET>
+Move* gen_queen(Move* m, Ctx& x, int f) {
+    m = slide<QUIET>(m, x, f, -13);
+    m = slide<QUIET>(m, x, f, -12);
+    m = slide<QUIET>(m, x, f, -11);
+    m = slide<QUIET>(m, x, f, -1);
+    m = slide<QUIET>(m, x, f, 1);
+    m = slide<QUIET>(m, x, f, 11);
+    m = slide<QUIET>(m, x, f, 12);
+    return slide<QUIET>(m, x, f, 13);
 }
 
 Move* gen_castling(Move* m, int white) {
@@ -139,29 +149,31 @@ Move* gen_castling(Move* m, int white) {
     return m;
 }
 
-Move* gen_king(Move* m, const Ctx& x, int f, int white) {
-    m = step(m, x, f, f - 13);
-    m = step(m, x, f, f - 12);
-    m = step(m, x, f, f - 11);
-    m = step(m, x, f, f - 1);
-    m = step(m, x, f, f + 1);
-    m = step(m, x, f, f + 11);
-    m = step(m, x, f, f + 12);
-    m = step(m, x, f, f + 13);
-    if (f == (white ? E1 : E8) && x.quiet) m = gen_castling(m, white);
+template <bool QUIET>
+Move* gen_king(Move* m, Ctx& x, int f, int white) {
+    m = step<QUIET>(m, x, f, f - 13);
+    m = step<QUIET>(m, x, f, f - 12);
+    m = step<QUIET>(m, x, f, f - 11);
+    m = step<QUIET>(m, x, f, f - 1);
+    m = step<QUIET>(m, x, f, f + 1);
+    m = step<QUIET>(m, x, f, f + 11);
+    m = step<QUIET>(m, x, f, f + 12);
+    m = step<QUIET>(m, x, f, f + 13);
+    if (QUIET && f == (white ? E1 : E8)) m = gen_castling(m, white);
     return m;
 }
 
 // A pawn move onto t other than en passant; queen is the promotion queen
 // when the pawn promotes, else 0.
-inline Move* pawn_to(Move* m, const Ctx& x, int f, int t, int queen) {
-    if (!queen) return step(m, x, f, t);
+template <bool QUIET>
+inline Move* pawn_to(Move* m, Ctx& x, int f, int t, int queen) {
+    if (!queen) return step<QUIET>(m, x, f, t);
     const int c = board[t];
     if (x.kind[c] == T_KING) {
-        kingcap = 1;
+        x.kingcap = 1;
         return m;
     }
-    if (c != EMPTY) capture_found = 1;
+    if (c != EMPTY) x.capture_found = 1;
     // Queen, rook, bishop, knight, and in suicide king.
     const int colour = queen - WQUEEN;  // 0 white, 1 black
     m = put(m, f, t, c, WQUEEN + colour, 0, 0);
@@ -173,37 +185,38 @@ inline Move* pawn_to(Move* m, const Ctx& x, int f, int t, int queen) {
 }
 
 // Pawns of either colour: up is +12 for white, -12 for black.
-template <int UP>
-Move* gen_pawn(Move* m, const Ctx& x, int f) {
+template <bool QUIET, int UP>
+Move* gen_pawn(Move* m, Ctx& x, int f) {
     constexpr int white = UP > 0;
     const int rank = rank_of[f];
     const int queen = rank == (white ? 7 : 2) ? (white ? WQUEEN : BQUEEN) : 0;
     if (board[f + UP] == EMPTY) {
         if (queen && variant != SUICIDE && variant != LOSERS) {
-            m = pawn_to(m, x, f, f + UP, queen);
-        } else if (x.quiet) {
-            m = pawn_to(m, x, f, f + UP, queen);
+            m = pawn_to<QUIET>(m, x, f, f + UP, queen);
+        } else if (QUIET) {
+            m = pawn_to<QUIET>(m, x, f, f + UP, queen);
             if (rank == (white ? 2 : 7) && board[f + 2 * UP] == EMPTY) m = put(m, f, f + 2 * UP, EMPTY, 0, 0, 0);
         }
     }
     // +13 then +11 for white, -13 then -11 for black.
     constexpr int first = white ? 13 : -13, second = white ? 11 : -11;
-    if (x.kind[board[f + first]] >= T_ENEMY) m = pawn_to(m, x, f, f + first, queen);
-    if (x.kind[board[f + second]] >= T_ENEMY) m = pawn_to(m, x, f, f + second, queen);
+    if (x.kind[board[f + first]] >= T_ENEMY) m = pawn_to<QUIET>(m, x, f, f + first, queen);
+    if (x.kind[board[f + second]] >= T_ENEMY) m = pawn_to<QUIET>(m, x, f, f + second, queen);
     const int ep = ep_square;
     if (ep && (ep == f + first || ep == f + second)) {
         // The square behind must hold the pawn that double-stepped; a set-up
         // can name an en-passant square without one.
         const int enemy = white ? BPAWN : WPAWN;
         if (board[ep] == EMPTY && board[ep - UP] == enemy) {
-            capture_found = 1;
+            x.capture_found = 1;
             m = put(m, f, ep, enemy, 0, 0, 1);
         }
     }
     return m;
 }
 
-Move* gen_board_moves(Move* m, const Ctx& x, const Move* list_start) {
+template <bool QUIET>
+Move* gen_board_moves(Move* m, Ctx& x, const Move* list_start) {
     const int white = white_to_move;
     const int total = num_pieces;
     int seen = 0;
@@ -215,24 +228,24 @@ Move* gen_board_moves(Move* m, const Ctx& x, const Move* list_start) {
         const int p = board[f];
         if ((p & 1) != white) continue;
         if (suicide) {
-            if (capture_found != captures) return m;
-        } else if (kingcap) {
+            if (x.capture_found != captures) return m;
+        } else if (x.kingcap) {
             return m;
         }
         if (m - list_start > MAX_MOVES - MOST_PER_PIECE) return m;  // only absurd set-ups get here
         switch (p) {
-            case WPAWN: m = gen_pawn<12>(m, x, f); break;
-            case BPAWN: m = gen_pawn<-12>(m, x, f); break;
+            case WPAWN: m = gen_pawn<QUIET, 12>(m, x, f); break;
+            case BPAWN: m = gen_pawn<QUIET, -12>(m, x, f); break;
             case WKNIGHT:
-            case BKNIGHT: m = gen_knight(m, x, f); break;
+            case BKNIGHT: m = gen_knight<QUIET>(m, x, f); break;
             case WKING:
-            case BKING: m = gen_king(m, x, f, white); break;
+            case BKING: m = gen_king<QUIET>(m, x, f, white); break;
             case WROOK:
-            case BROOK: m = gen_rook(m, x, f); break;
+            case BROOK: m = gen_rook<QUIET>(m, x, f); break;
             case WQUEEN:
-            case BQUEEN: m = gen_queen(m, x, f); break;
+            case BQUEEN: m = gen_queen<QUIET>(m, x, f); break;
             case WBISHOP:
-            case BBISHOP: m = gen_bishop(m, x, f); break;
+            case BBISHOP: m = gen_bishop<QUIET>(m, x, f); break;
             default: break;
         }
     }
@@ -244,9 +257,9 @@ Move* gen_drops(Move* m, const Move* list_start) {
     const int* hand = holding[c];
     // Held kinds in drop order: pawn first, then knight, bishop, rook, queen.
     int kinds[5], k = 0;
-    const int pawn = hand[WPAWN + c] ? WPAWN + c : 0;
+    const int pawn = hand[WPAWN + c] > 0 ? WPAWN + c : 0;
     for (int p : {WKNIGHT, WBISHOP, WROOK, WQUEEN})
-        if (hand[p + c]) kinds[k++] = p + c;
+        if (hand[p + c] > 0) kinds[k++] = p + c;
     if (!pawn && !k) return m;
     // A drop needs a free piece number.
     if (num_pieces >= MAX_PIECES) return m;
@@ -270,8 +283,10 @@ void gen_moves(Move* moves) {
     }
     const int drops = variant == CRAZYHOUSE || variant == BUGHOUSE;
     for (;;) {
-        const Ctx x = {TARGETS.kind[suicide][white_to_move & 1], !captures};
-        Move* m = gen_board_moves(moves, x, moves);
+        Ctx x = {TARGETS.kind[suicide][white_to_move & 1], kingcap, capture_found};
+        Move* m = captures ? gen_board_moves<false>(moves, x, moves) : gen_board_moves<true>(moves, x, moves);
+        kingcap = x.kingcap;
+        capture_found = x.capture_found;
         if (drops && !captures && !kingcap) m = gen_drops(m, moves);
         num_moves = static_cast<int>(m - moves);
         if (suicide && capture_found && !captures) {

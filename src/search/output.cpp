@@ -3,14 +3,15 @@
 #include <cstdio>
 #include <cstring>
 
-#include "interface/notation.h"
 #include "position/board.h"
 #include "position/makemove.h"
 #include "position/movegen.h"
+#include "position/notation.h"
 #include "search/search.h"
-#include "search/think.h"
 #include "search/timecontrol.h"
 #include "search/tt.h"
+
+int post_thinking;
 
 namespace {
 

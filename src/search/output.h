@@ -4,6 +4,9 @@
 
 #include "position/types.h"
 
+// Thinking output switch ("post", "nopost").
+extern int post_thinking;
+
 void print_pv_line(int score);
 // The root move is made on the board when these are called.
 void print_fail_high_hint(int score, Move* move);

@@ -3,22 +3,8 @@
 #pragma once
 
 #include "position/types.h"
+#include "search/search.h"
 
-extern int legal_root_moves;
-extern int root_best_score;
-extern int root_best_index;
-extern int root_fail_low;
-extern int root_incomplete;
-extern long root_move_nodes[MAX_MOVES];
-extern int root_lost[MAX_PLY];
-extern int all_root_lost;
-extern int root_moves_left;
-constexpr int ROOT_MOVE_TEXT_SIZE = 16;
-extern char root_move_text[ROOT_MOVE_TEXT_SIZE];
-extern signed char completed_depth;
-constexpr int PV_TEXT_SIZE = 256;
-extern char pv_text[PV_TEXT_SIZE];
-extern int restarts;
 
 // Chooses the engine's move for the current position, or returns
 // dummy_move; may set game_result.

@@ -2,12 +2,26 @@
 
 #include <cstdio>
 
-#include "interface/game.h"
 #include "platform/clock.h"
 #include "platform/input.h"
 #include "position/board.h"
 #include "search/search.h"
-#include "search/think.h"
+#include "search/timecontrol.h"
+
+int xboard_mode;
+int ponder_enabled = 1;
+int pondering;
+int analyze_mode;
+int move_requested;
+int moves_per_tc = 40;
+int tc_minutes = 5;
+int tc_seconds;
+int tc_increment;
+int time_left = 30000;
+int opp_time_left;
+int fixed_move_time;
+int time_bank;
+int max_depth = 40;
 
 TimeStamp search_start;
 int time_budget;
@@ -72,7 +86,10 @@ int input_pending() {
     if (xboard_mode == 0) return 0;
     if (!input_waiting(stdin)) return 0;
     int c = std::fgetc(stdin);
-    if (c == '?') return 1;
+    if (c == '?') {
+        move_requested = 1;
+        return 1;
+    }
     if (c == '.') {
         std::fgetc(stdin);
         long e = elapsed_cs(read_clock(), search_start);

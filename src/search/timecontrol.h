@@ -1,6 +1,28 @@
 // Clock, time allocation and input polling during a search.
 #pragma once
 
+#include "position/types.h"
+
+// Interface modes the search reads. xboard_mode: 0 console, 1 after
+// "xboard", 2 after "protover".
+extern int xboard_mode;
+extern int ponder_enabled;
+extern int pondering;
+extern int analyze_mode;
+
+// Clock settings (centiseconds unless stated).
+extern int moves_per_tc;
+extern int tc_minutes;
+extern int tc_seconds;
+extern int tc_increment;  // seconds
+extern int time_left;
+extern int opp_time_left;
+extern int fixed_move_time;
+extern int time_bank;
+extern int max_depth;
+// Largest depth the per-ply search arrays can hold.
+constexpr int MAX_SEARCH_DEPTH = MAX_PLY - 3;
+
 struct TimeStamp {
     long seconds;
     int milliseconds;  // 0..999
@@ -19,3 +41,6 @@ int allocate_time();
 // consume "?" (move now) or "." and its line end (prints the status line);
 // any other character is pushed back for the command loop.
 int input_pending();
+// Set when "?" is read here or the interface sends "go": Kolvo's next turn
+// plays a move even while it sits. The loop clears it after that turn.
+extern int move_requested;

@@ -5,14 +5,13 @@
 #include <cstring>
 
 #include "eval/eval.h"
-#include "interface/game.h"
+#include "platform/memory.h"
 #include "position/board.h"
 #include "position/zobrist.h"
+#include "search/timecontrol.h"
 
 int tt_size = DEFAULT_TT_SIZE;
-TTEntry* tt_deep;
-TTEntry* tt_always;
-QTTEntry* qtt;
+TTLine* tt_lines;
 long tt_stores, tt_probes, tt_hits;
 
 static_assert(sizeof(TTEntry) == 20, "table entries are 20 bytes");
@@ -50,11 +49,8 @@ inline int stored_to_score(int s) {
 }  // namespace
 
 void free_tt() {
-    std::free(tt_always);
-    std::free(tt_deep);
-    std::free(qtt);
-    tt_always = tt_deep = nullptr;
-    qtt = nullptr;
+    std::free(tt_lines);
+    tt_lines = nullptr;
     tt_slots = 0;
 }
 
@@ -62,10 +58,8 @@ void alloc_tt() {
     free_tt();
     if (tt_size < 1) tt_size = 1;
     size_t n = static_cast<size_t>(tt_size);
-    tt_always = static_cast<TTEntry*>(alloc_table_block(n * sizeof(TTEntry)));
-    tt_deep = static_cast<TTEntry*>(alloc_table_block(n * sizeof(TTEntry)));
-    qtt = static_cast<QTTEntry*>(alloc_table_block(n * sizeof(QTTEntry)));
-    if (!tt_always || !tt_deep || !qtt) {
+    tt_lines = static_cast<TTLine*>(alloc_table_block(n * sizeof(TTLine)));
+    if (!tt_lines) {
         std::printf("Out of memory allocating hashtables.\n");
         std::exit(1);
     }
@@ -78,14 +72,15 @@ void alloc_tt() {
 }
 
 void clear_tt() {
-    if (!tt_slots) return;
-    std::memset(tt_deep, 0, tt_slots * sizeof(TTEntry));
-    std::memset(tt_always, 0, tt_slots * sizeof(TTEntry));
+    for (uint32_t i = 0; i < tt_slots; i++) tt_lines[i].deep = tt_lines[i].always = TTEntry{};
 }
 
 void clear_tt_deep() {
-    if (!tt_slots) return;
-    std::memset(tt_deep, 0, tt_slots * sizeof(TTEntry));
+    for (uint32_t i = 0; i < tt_slots; i++) tt_lines[i].deep = TTEntry{};
+}
+
+void clear_qtt() {
+    for (uint32_t i = 0; i < tt_slots; i++) tt_lines[i].q = QTTEntry{};
 }
 
 void store_tt(int score, int alpha, int beta, int move, int threat, int depth) {

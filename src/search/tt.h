@@ -3,14 +3,32 @@
 // quiescence search. Entries are found by hash mod tt_size.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 // Probe results: a bound type, or TT_SHALLOW (found, not deep enough) or TT_MISS.
 enum : int { TT_SHALLOW = 0, UPPER = 1, LOWER = 2, EXACT = 3, TT_MISS = 4 };
+// Applies a table bound to the window: 1 when the stored score decides the
+// node (exact, or a bound outside the window), else narrows the window.
+inline int tt_bound_decides(int bound, int score, int* alpha, int* beta) {
+    switch (bound) {
+    case UPPER:
+        if (score <= *alpha) return 1;
+        if (score < *beta) *beta = score;
+        return 0;
+    case LOWER:
+        if (score >= *beta) return 1;
+        if (score > *alpha) *alpha = score;
+        return 0;
+    case EXACT:
+        return 1;
+    default:
+        return 0;
+    }
+}
+
 // Move index meaning "no best move".
 constexpr int NO_MOVE = 500;
-// Scores beyond this are mate scores.
-constexpr int MATE_BOUND = 999500;
 constexpr int DEFAULT_TT_SIZE = 300000;
 
 struct TTEntry {
@@ -30,11 +48,29 @@ struct QTTEntry {
     int32_t score;
 };
 
+// The three entries of one index share a 64-byte cache line, so that a
+// probe that falls through from tt_deep to tt_always, and the quiescence
+// probe, touch one line, and one prefetch covers them.
+struct alignas(64) TTLine {
+    TTEntry deep;
+    TTEntry always;
+    QTTEntry q;
+};
+static_assert(sizeof(TTLine) == 64, "one cache line per index");
+
+extern TTLine* tt_lines;
+
+// One table of the three, indexed like an array of its entries.
+template <class Entry, Entry TTLine::*Member>
+struct TTTable {
+    Entry& operator[](size_t i) const { return tt_lines[i].*Member; }
+};
+
 // Entries per table; alloc_tt raises values below 1 to 1.
 extern int tt_size;
-extern TTEntry* tt_deep;
-extern TTEntry* tt_always;
-extern QTTEntry* qtt;
+constexpr TTTable<TTEntry, &TTLine::deep> tt_deep{};
+constexpr TTTable<TTEntry, &TTLine::always> tt_always{};
+constexpr TTTable<QTTEntry, &TTLine::q> qtt{};
 extern long tt_stores, tt_probes, tt_hits;
 
 // Slots of the allocated tables (0 while none are) and the multiplier that
@@ -49,15 +85,11 @@ inline uint32_t tt_slot_of(uint32_t key) {
 // Start loading the slots of key, for a probe soon after (the tables must be
 // allocated).
 inline void prefetch_tt(uint32_t key) {
-    if (!tt_slots) return;
-    const uint32_t i = tt_slot_of(key);
-    __builtin_prefetch(&tt_deep[i]);
-    __builtin_prefetch(&tt_always[i]);
-}
-inline void prefetch_qtt(uint32_t key) {
-    if (tt_slots) __builtin_prefetch(&qtt[tt_slot_of(key)]);
+    if (tt_slots) __builtin_prefetch(&tt_lines[tt_slot_of(key)]);
 }
 
+// Zeroes qtt.
+void clear_qtt();
 // Allocates the three tables zeroed (releasing earlier ones) and prints the
 // sizes; ends the program with status 1 when memory runs out.
 void alloc_tt();

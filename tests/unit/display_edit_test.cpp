@@ -7,7 +7,7 @@
 #include "interface/display.h"
 #include "interface/edit.h"
 #include "interface/game.h"
-#include "interface/notation.h"
+#include "position/notation.h"
 #include "position/board.h"
 #include "position/zobrist.h"
 #include "position_setup.h"

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "interface/notation.h"
+#include "position/notation.h"
 #include "position/board.h"
 #include "position/movegen.h"
 #include "position_setup.h"

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "interface/game.h"
-#include "interface/notation.h"
+#include "position/notation.h"
 #include "position/board.h"
 #include "position/holdings.h"
 #include "position/makemove.h"

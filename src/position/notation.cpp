@@ -1,4 +1,4 @@
-#include "interface/notation.h"
+#include "position/notation.h"
 
 #include <cstdio>
 

@@ -3,13 +3,15 @@ JOBS ?= 2
 RELEASE_DIR := build/release
 SANITIZE_DIR := build/sanitize
 
+TABLES_DONE := data/stb/PPP.bin
+
 PREFIX ?= /usr/local
 DESTDIR ?=
 # What the last "make install" installed, for "make uninstall".
 MANIFEST := build/install_manifest.txt
 
 .PHONY: all run test test-release test-sanitize deps release sanitize bench clean \
-        install uninstall deb
+        install uninstall deb books tables
 
 all: release
 
@@ -28,8 +30,17 @@ release: deps $(RELEASE_DIR)/CMakeCache.txt
 sanitize: deps $(SANITIZE_DIR)/CMakeCache.txt
 	cmake --build $(SANITIZE_DIR) -j$(JOBS)
 
-run: release
+run: release tables
 	cd data && ../$(RELEASE_DIR)/kolvo
+
+# Suicide endgame tables in data/stb, generated once (about a minute on one
+# core); the last file written marks a complete set. "rm -rf data/stb" redoes them.
+tables: release
+	@if [ ! -f $(TABLES_DONE) ]; then \
+	    echo "Generating the suicide endgame tables in data/stb (once, about a minute)..."; \
+	    cd data && printf 'buildegtb\nquit\n' | ../$(RELEASE_DIR)/kolvo > stb-build.log && \
+	    test -f stb/PPP.bin && echo "Done: $$(ls stb/*.bin | wc -l) table files in data/stb (log: data/stb-build.log)."; \
+	fi
 
 test-release: release
 	cd $(RELEASE_DIR) && ctest --output-on-failure -j$(JOBS)
@@ -53,6 +64,10 @@ uninstall:
 deb:
 	dpkg-buildpackage -us -uc -b
 	lintian --fail-on error ../kolvo_*_$$(dpkg --print-architecture).deb
+
+# Regenerates the shipped binary books (self-play; several minutes).
+books:
+	tools/make_books.sh $(GAMES)
 
 clean:
 	rm -rf build

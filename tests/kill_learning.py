@@ -11,7 +11,8 @@ delay (if its games end first, the engine exits at the end of its input).
 After each run every learning file must have a header in range, all the
 records it counts complete and well-formed, and exactly the records the run
 announced ("Learning score: ..."), less at most the one being written when
-the kill came. A last run ends with "quit" and must exit normally.
+the kill came (counted by the advance of the newest slot, so that runs go on
+past the ring's wrap). A last run ends with "quit" and must exit normally.
 """
 import os
 import random
@@ -28,25 +29,32 @@ SLOTS, STORED_MAX, MATE = 49999, 50000, 1000000
 
 
 def check_file(path):
-    """Returns (stored, message); message is None when the file is sound."""
+    """Returns (last, message); message is None when the file is sound."""
     with open(path, "rb") as f:
         data = f.read()
     if len(data) < 8:
-        return 0, None if all(b == 0 for b in data) or len(data) == 0 else "short file with data"
+        return 0, None if all(b == 0 for b in data) else "short file with data"
     stored, last = struct.unpack_from("<ii", data, 0)
     if not (0 <= stored <= STORED_MAX and 0 <= last <= SLOTS and last <= stored):
-        return stored, "header out of range: stored %d last %d" % (stored, last)
+        return last, "header out of range: stored %d last %d" % (stored, last)
     counted = min(stored, SLOTS)
     if len(data) < 8 + 20 * counted:
         return stored, "header counts %d records, file holds %d bytes" % (counted, len(data))
     for k in range(counted):
         rec = data[8 + 20 * k : 28 + 20 * k]
         if any(rec[i] for i in (1, 2, 3, 5, 6, 7)):
-            return stored, "record %d has nonzero padding" % (k + 1)
+            return last, "record %d has nonzero padding" % (k + 1)
         (score,) = struct.unpack_from("<i", rec, 16)
         if abs(score) > MATE:
-            return stored, "record %d has score %d" % (k + 1, score)
-    return stored, None
+            return last, "record %d has score %d" % (k + 1, score)
+    return last, None
+
+
+def advance(before, after):
+    """Records written between two values of the newest slot (ring of SLOTS)."""
+    if before == 0:
+        return after
+    return (after - before) % SLOTS
 
 
 def main():
@@ -55,7 +63,8 @@ def main():
     seed = int(sys.argv[3]) if len(sys.argv) > 3 else random.randrange(1 << 30)
     rng = random.Random(seed)
     work = tempfile.mkdtemp(prefix="kolvo-kill-")
-    stored = {name: 0 for name in FILES.values()}
+    last = {name: 0 for name in FILES.values()}
+    written = {name: 0 for name in FILES.values()}
     kills = 0
     try:
         for run in range(runs + 1):
@@ -94,15 +103,16 @@ def main():
                 if problem:
                     print("run %d, %s: %s (seed %d)" % (run, name, problem, seed))
                     return 1
-                grown = now - stored[name]
+                grown = advance(last[name], now)
                 expect = announced if name == FILES[variant] else 0
-                if not (expect - 1 <= grown <= expect) or grown < 0:
+                if not expect - 1 <= grown <= expect:
                     print("run %d, %s: %d records announced, %d written (seed %d)"
                           % (run, name, expect, grown, seed))
                     return 1
-                stored[name] = now
-        print("%d runs, %d killed, records kept: %s (seed %d)"
-              % (runs, kills, ", ".join("%s %d" % kv for kv in sorted(stored.items())), seed))
+                last[name] = now
+                written[name] += grown
+        print("%d runs, %d killed, records written: %s (seed %d)"
+              % (runs, kills, ", ".join("%s %d" % kv for kv in sorted(written.items())), seed))
         return 0
     finally:
         shutil.rmtree(work, ignore_errors=True)

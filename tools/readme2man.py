@@ -18,8 +18,15 @@ NAME_LINE = ("kolvo \\- chess engine for normal chess, crazyhouse, bughouse, "
 SYNOPSIS = "\\fBkolvo\\fR [\\fB\\-\\-help\\fR | \\fB\\-\\-version\\fR]"
 
 
+# Characters outside ASCII as roff escapes, so any locale renders them.
+SPECIAL = {"·": "\\(md", "−": "\\-", "→": "\\(->", "←": "\\(<-", "×": "\\(mu",
+           "≤": "\\(<=", "≥": "\\(>=", "…": "...", "–": "\\(en", "—": "\\(em",
+           "±": "\\(+-", "’": "'", "“": "\\(lq", "”": "\\(rq"}
+
+
 def escape(text):
-    return text.replace("\\", "\\e")
+    text = text.replace("\\", "\\e")
+    return "".join(SPECIAL.get(c, c if ord(c) < 128 else "\\[u%04X]" % ord(c)) for c in text)
 
 
 def inline(text):
@@ -28,7 +35,8 @@ def inline(text):
     pos = 0
     for m in re.finditer(r"`([^`]*)`", text):
         out.append(plain(text[pos:m.start()]))
-        code = escape(m.group(1)).replace("-", "\\-")
+        # Paths may break after a slash in narrow table columns.
+        code = escape(m.group(1)).replace("-", "\\-").replace("/", "/\\:")
         out.append("\\fB" + code + "\\fR")
         pos = m.end()
     out.append(plain(text[pos:]))
@@ -69,7 +77,8 @@ def render_table(lines, out):
     out.append(".TS")
     out.append("tab(\t);")
     fmt = " ".join(["lb"] * ncol)
-    body = " ".join(["l"] * (ncol - 1) + ["lx"])
+    # Every column may wrap: wide tables must fit the page.
+    body = " ".join(["lx"] * ncol)
     out.append(fmt)
     out.append(body + ".")
     for i, r in enumerate(rows):

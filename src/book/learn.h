@@ -35,11 +35,13 @@ int learn_file_index();
 // 0..50000, last not in 0..49999, last above stored) is rebuilt from the
 // complete records the file holds; a file shorter than its header says is
 // taken as the complete records it holds. usable is the number of slots
-// loading reads (from slot 1).
+// loading reads (from slot 1); readable is 0 when the file could not be
+// read at all (nothing is then written to it).
 struct LearnHeader {
     int stored;
     int last;
     int usable;
+    int readable;
 };
 LearnHeader read_learn_header(FILE* f);
 

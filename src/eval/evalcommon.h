@@ -2,6 +2,8 @@
 // king distance, the pawn-file summary, ray scans and the piece-list walk.
 #pragma once
 
+#include <cstdint>
+
 #include "eval/eval.h"
 #include "position/board.h"
 #include "position/types.h"
@@ -97,32 +99,58 @@ struct PieceSnapshot {
     }
 };
 
-inline void build_pawn_files(PawnFiles& pf, PieceSnapshot& snap) {
+inline void clear_pawn_files(PawnFiles& pf) {
     for (int i = 0; i < PawnFiles::N; i++) {
         pf.wp_count_[i] = pf.bp_count_[i] = 0;
         pf.wp_rear_[i] = 7;
         pf.bp_rear_[i] = 2;
     }
-    int* wpc = pf.wp_count();
-    int* bpc = pf.bp_count();
-    int* wpr = pf.wp_rear();
-    int* bpr = pf.bp_rear();
+}
+
+// Counts a pawn p (WPAWN or BPAWN) on square s into the files.
+inline void add_pawn(PawnFiles& pf, int s, int p) {
+    const int f = file_of[s], r = rank_of[s];
+    if (p == WPAWN) {
+        pf.wp_count()[f]++;
+        if (r < pf.wp_rear()[f]) pf.wp_rear()[f] = r;
+    } else {
+        pf.bp_count()[f]++;
+        if (r > pf.bp_rear()[f]) pf.bp_rear()[f] = r;
+    }
+}
+
+inline void build_pawn_files(PawnFiles& pf, PieceSnapshot& snap) {
+    clear_pawn_files(pf);
     int n = 0;
     walk_pieces([&](int s, int p) {
         snap.square[n] = s;
         snap.piece[n] = p;
         n++;
-        if (p == WPAWN) {
-            int f = file_of[s], r = rank_of[s];
-            wpc[f]++;
-            if (r < wpr[f]) wpr[f] = r;
-        } else if (p == BPAWN) {
-            int f = file_of[s], r = rank_of[s];
-            bpc[f]++;
-            if (r > bpr[f]) bpr[f] = r;
-        }
+        if (p == WPAWN || p == BPAWN) add_pawn(pf, s, p);
     });
     snap.count = n;
+}
+
+// Bit of a board square among the 64 (a1 = bit 0; frame squares 0), for
+// sets of pawns.
+struct SquareBits {
+    uint64_t v[BOARD_SIZE];
+};
+constexpr SquareBits make_square_bits() {
+    SquareBits t{};
+    for (int r = 1; r <= 8; r++)
+        for (int f = 1; f <= 8; f++) t.v[square_of(f, r)] = uint64_t{1} << ((r - 1) * 8 + f - 1);
+    return t;
+}
+inline constexpr SquareBits SQUARE_BIT = make_square_bits();
+
+// Calls fn(square) for every square of a set of SQUARE_BIT bits.
+template <class Fn>
+inline void each_square(uint64_t set, Fn&& fn) {
+    for (; set; set &= set - 1) {
+        const int b = __builtin_ctzll(set);
+        fn(square_of((b & 7) + 1, (b >> 3) + 1));
+    }
 }
 
 // The pawn files seen from one side, ranks counted from that side (rank r

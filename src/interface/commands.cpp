@@ -262,10 +262,16 @@ int cmd_easy(char*) {
     return 1;
 }
 
+// The pieces assumed in the opponent's hand (bughouse) follow Kolvo's side.
+void side_changed() {
+    if (variant == BUGHOUSE && holding_text[0]) parse_holding(holding_text);
+}
+
 int cmd_white(char*) {
     white_to_move = WHITE;
     pn_root_black = 0;
     computer_side = BLACK;
+    side_changed();
     return 1;
 }
 
@@ -273,6 +279,7 @@ int cmd_black(char*) {
     white_to_move = BLACK;
     pn_root_black = 1;
     computer_side = WHITE;
+    side_changed();
     return 1;
 }
 
@@ -289,7 +296,9 @@ int cmd_eval(char*) {
 
 int cmd_go(char*) {
     force_mode = 0;
+    const int before = computer_side;
     computer_side = white_to_move;
+    if (computer_side != before) side_changed();
     move_requested = 1;  // a sitting Kolvo moves all the same
     return 1;
 }
@@ -372,7 +381,8 @@ int cmd_variant(char* line) {
 int cmd_analyze(char*) {
     analyze_mode = 1;
     pondering = 1;
-    think();
+    // While editing, analysis starts once the position is complete (".").
+    if (!edit_mode) think();
     ply = 0;
     return 1;
 }
@@ -504,7 +514,7 @@ int cmd_buildegtb(char*) {
 
 int cmd_lookup(char*) {
     variant = SUICIDE;
-    std::printf("Value : %d\n", stb_probe(white_to_move));
+    stb_lookup();
     return 1;
 }
 

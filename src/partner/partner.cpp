@@ -132,7 +132,7 @@ const char* const OWN_NOTICES[] = {
     "commands that i understand",
     "for help on some commands",
     "requesting abort",
-    "flagging",
+    "flagging...",
     "mate in ",
 };
 
@@ -266,7 +266,9 @@ void handle_ptell(const char* line) {
     } else if (begins(t, "abort")) {
         tell("Requesting abort...");
         std::printf("tellics abort\n");
-    } else if (begins(t, "flag")) {
+    } else if (begins(t, "flag") && !begins(t, "flagging...")) {
+        // (Kolvo's own "Flagging..." is a notice: flagging on it would echo
+        // between two Kolvo partners for ever.)
         tell("Flagging...");
         std::printf("tellics flag\n");
     } else if (begins(t, "+")) {
@@ -327,11 +329,14 @@ void check_partner_threats(int reset) {
             if (!reported_in_hand(oc, THREAT_LETTER[k])) holding[oc][THREAT_PIECE[k] + oc] = 0;
     }
     const int checked = in_check();
+    // A mate the opponent has already is no partner's business: nothing is
+    // told and the memory stays as it is.
+    const bool mate_in_hand = has_killing_move(checked);
     int now[THREAT_KINDS];
     for (int k = 0; k < THREAT_KINDS; k++) {
         const int code = THREAT_PIECE[k] + oc;
         now[k] = 0;
-        if (holding[oc][code] > 0) continue;
+        if (mate_in_hand || holding[oc][code] > 0) continue;
         holding[oc][code] = 1;
         if (has_killing_move(checked)) now[k] = 3;
         holding[oc][code] = 0;
@@ -344,6 +349,7 @@ void check_partner_threats(int reset) {
     black_hand_material = saved_black_hand;
     captures = saved_captures;
     ply = saved_ply;
+    if (mate_in_hand) return;
 
     // A threat that was there at the last report and is gone now is called
     // off; the partner then reverts all its values, so the threats that

@@ -55,43 +55,54 @@ inline int base_score(const Move& m, int* exchange, int i) {
 
 }  // namespace
 
-void gather_attackers(int square) {
+namespace {
+
+// Calls fn(piece, square) for every attacker of square, of both colours, in
+// the order the exchange lists take them.
+template <class Fn>
+inline void for_each_attacker(int square, Fn&& fn) {
 
     for (int d : ORTHOGONAL_DIRS) {
         int s = square + d;
         int p = board[s];
         if (p == WKING || p == BKING) {
-            append_piece(p, s);
+            fn(p, s);
             continue;
         }
         while (p == EMPTY) {
             s += d;
             p = board[s];
         }
-        if (p == WROOK || p == BROOK || p == WQUEEN || p == BQUEEN) append_piece(p, s);
+        if (p == WROOK || p == BROOK || p == WQUEEN || p == BQUEEN) fn(p, s);
     }
     for (int d : DIAGONAL_DIRS) {
         int s = square + d;
         int p = board[s];
         if (p == WPAWN || p == BPAWN) {
             // A white pawn attacks upward, so it stands below the square.
-            if ((p == WPAWN && d < 0) || (p == BPAWN && d > 0)) append_piece(p, s);
+            if ((p == WPAWN && d < 0) || (p == BPAWN && d > 0)) fn(p, s);
             continue;
         }
         if (p == WKING || p == BKING) {
-            append_piece(p, s);
+            fn(p, s);
             continue;
         }
         while (p == EMPTY) {
             s += d;
             p = board[s];
         }
-        if (p == WBISHOP || p == BBISHOP || p == WQUEEN || p == BQUEEN) append_piece(p, s);
+        if (p == WBISHOP || p == BBISHOP || p == WQUEEN || p == BQUEEN) fn(p, s);
     }
     for (int d : KNIGHT_OFFSETS) {
         int p = board[square + d];
-        if (p == WKNIGHT || p == BKNIGHT) append_piece(p, square + d);
+        if (p == WKNIGHT || p == BKNIGHT) fn(p, square + d);
     }
+}
+
+}  // namespace
+
+void gather_attackers(int square) {
+    for_each_attacker(square, [](int p, int s) { append_piece(p, s); });
 }
 
 void pick_least_attacker(int colour, int start) {
@@ -118,39 +129,50 @@ int see(int colour, int target, int from) {
     colour &= 1;
     const int us = colour, them = colour ^ 1;
     const int lu = list_of(us), lt = list_of(them);
-    exchange_count[0] = exchange_count[1] = 0;
-    int mover = board[from];
-    append(lu, mover, from);
+    // The exchange reads only the attackers' values, least valuable first:
+    // each side's values are kept sorted as they are gathered (ours after
+    // the mover, which captures first), the same sequence as picking the
+    // least valuable from the exchange lists at every step.
+    int values[2][EXCHANGE_SLOTS];
+    int count[2] = {0, 0};
+    const int mover = board[from];
+    values[lu][0] = value_of(mover);
+    count[lu] = 1;
     board[from] = EMPTY;
-    gather_attackers(target);
+    for_each_attacker(target, [&](int p, int) {
+        const int l = is_white_piece(p) ? 0 : 1;
+        int j = count[l];
+        if (j >= EXCHANGE_SLOTS) return;
+        count[l] = j + 1;
+        const int v = value_of(p);
+        const int first = l == lu ? 1 : 0;
+        for (; j > first && values[l][j - 1] > v; j--) values[l][j] = values[l][j - 1];
+        values[l][j] = v;
+    });
+    board[from] = mover;
 
     int gain = value_of(board[target]);
-    if (exchange_count[lt] == 0) {
-        board[from] = mover;
-        return gain;
-    }
+    if (count[lt] == 0) return gain;
     int next[2];
     next[lu] = 1;
     next[lt] = 0;
     int hi = -1000000, lo = gain;
     int side = them;
     for (;;) {
-        int ls = list_of(side);
-        if (next[ls] >= exchange_count[ls]) break;
-        pick_least_attacker(side, next[ls]);
+        const int ls = list_of(side);
+        if (next[ls] >= count[ls]) break;
         if (side == us) {
-            gain += value_of(exchange_list[lt][next[lt] - 1].piece);
-            if (next[lt] >= exchange_count[lt] && gain > hi) hi = gain;
+            gain += values[lt][next[lt] - 1];
+            if (next[lt] >= count[lt] && gain > hi) hi = gain;
             if (gain < lo) lo = gain;
         } else {
-            gain -= value_of(exchange_list[lu][next[lu] - 1].piece);
+            gain -= values[lu][next[lu] - 1];
             if (gain > hi) hi = gain;
-            if (next[lu] >= exchange_count[lu] && gain < lo) lo = gain;
+            if (next[lu] >= count[lu] && gain < lo) lo = gain;
         }
         next[ls] += 1;
         side ^= 1;
     }
-    board[from] = mover;
     return hi > lo ? lo : hi;
 }
 

@@ -151,7 +151,7 @@ int search(int alpha, int beta, int depth, int is_null) {
     if ((path[ply].captured != EMPTY || ply == 2) && variant == SUICIDE && num_pieces <= 3 && stb_loaded) {
         egtb_probes += 1;
         int r = stb_probe(white_to_move);
-        if (r != -128) {
+        if (r != STB_UNKNOWN) {
             egtb_hits += 1;
             return r == 0 ? 0 : r > 0 ? r + STB_SCORE : r - STB_SCORE;
         }

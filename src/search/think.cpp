@@ -461,12 +461,15 @@ Move think() {
         if (variant == BUGHOUSE && !pondering) {
             // Every move loses the piece that mates the partner (its "---"
             // tell weighs it at 50000): wait for the partner instead.
-            if (score > -60000 && score < -40000 && !partner_dead && is_no_move(pn_move)) {
+            constexpr int LOSES_MATING_PIECE_LOW = -60000, LOSES_MATING_PIECE_HIGH = -40000;
+            if (score > LOSES_MATING_PIECE_LOW && score < LOSES_MATING_PIECE_HIGH && !partner_dead &&
+                is_no_move(pn_move)) {
                 sitting = 1;
                 std::printf("tellics ptell I'll have to sit...(lose piece that mates you)\n");
             }
             if (score > MATE_THREAT) {
-                if (!trades_ok && !no_trade_retry) {
+                // (After a game-ending search the score says nothing.)
+                if (!trades_ok && !no_trade_retry && game_result == RESULT_NONE) {
                     trades_ok = 1;
                     std::printf("tellics ptell You can trade freely.\n");
                 }
@@ -477,6 +480,8 @@ Move think() {
                     reset_ecache();
                     trades_ok = 0;
                     std::printf("tellics ptell ---trades\n");
+                    // A mate claimed from this pass's score is decided again.
+                    game_result = RESULT_NONE;
                     continue;
                 }
                 sitting = 1;

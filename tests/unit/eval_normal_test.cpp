@@ -167,4 +167,32 @@ TEST_F(NormalEval, ThirdRookOnSeventhGetsNoPairBonus) {
     EXPECT_EQ(endgame_score() - two, 520);
 }
 
+// The pawn terms are kept per pawn structure; what else a position holds
+// (kings for tropism, shelter and the race, pieces on the pawn files, the
+// side to move) must still count on a hit. Each group shares its pawns.
+TEST_F(NormalEval, PawnStructureCacheHitsScoreAsAFreshComputation) {
+    const char* groups[][3] = {
+        {"4k3/8/8/P7/8/8/8/4K3 w - -", "4k3/8/8/P7/8/8/8/4K3 b - -", "8/k7/8/P7/8/8/8/7K w - -"},
+        {"1k1r4/p1p5/1p6/8/8/8/5PPP/5RK1 w - -", "6k1/p1p5/1p6/8/8/8/5PPP/1K1R4 w - -",
+         "r3k3/p1p5/1p6/8/8/8/5PPP/4K2R b - -"},
+        {"r1bqkbnr/pp1ppppp/2n5/2p5/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq -",
+         "r2qkbnr/pp1ppppp/2n5/2p5/4P3/5N2/PPPP1PPP/R1BQKB1R b KQkq -",
+         "4k3/pp1ppppp/8/2p5/4P3/8/PPPP1PPP/3RK2R w - -"},
+    };
+    for (int ph : {OPENING, MIDDLEGAME, ENDGAME}) {
+        for (const auto& group : groups) {
+            int fresh[3];
+            for (int i = 0; i < 3; i++) {
+                setup(NORMAL, group[i]);
+                reset_pawn_cache();
+                fresh[i] = score_in(ph);
+            }
+            for (int i = 0; i < 3; i++) {
+                setup(NORMAL, group[i]);
+                EXPECT_EQ(score_in(ph), fresh[i]) << "phase " << ph << ": " << group[i];
+            }
+        }
+    }
+}
+
 }  // namespace

@@ -69,6 +69,33 @@ Bytes learn_image(int stored, int last, int records, int tail = 0, uint32_t stri
 }
 
 const TTEntry& always_slot(uint32_t key) { return tt_always[tt_slot_of(key)]; }
+
+// Two child processes running work(0) and work(1) at once, output discarded.
+class Writers {
+public:
+    explicit Writers(void (*work)(int)) {
+        for (int w = 0; w < 2; w++) {
+            pids[w] = fork();
+            if (pids[w] == 0) {
+                if (!std::freopen("/dev/null", "w", stdout)) _exit(2);
+                work(w);
+                _exit(0);
+            }
+        }
+    }
+    // Both must have ended normally.
+    void wait() {
+        for (pid_t p : pids) {
+            int status = 0;
+            ASSERT_GT(p, 0);
+            ASSERT_EQ(waitpid(p, &status, 0), p);
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        }
+    }
+
+private:
+    pid_t pids[2];
+};
 bool in_table(uint32_t key) { return always_slot(key).key == key; }
 
 // Each test in a fresh directory, normal chess from the initial position,
@@ -248,6 +275,7 @@ TEST_F(Learning, DamagedFilesAreReadUpToWhatIsValid) {
         write_file("standard.lrn", c.image);
         open_learn();
         EXPECT_EQ(header().usable, c.usable);
+        EXPECT_EQ(header().readable, 1);
         load_learned_positions();
         for (int k = 1; k <= 8; k++) EXPECT_EQ(in_table(1000u + k), k <= c.usable) << k;
         learn(-7, 9, 5);
@@ -280,29 +308,33 @@ TEST_F(Learning, GarbageRecordsAreSkipped) {
     EXPECT_TRUE(in_table(1005u));
 }
 
+// A file that cannot be read back (here: open for writing only) is not
+// written to either: its header could not be kept right.
+TEST_F(Learning, UnreadableFileIsLeftAlone) {
+    const Bytes image = learn_image(2, 2, 2);
+    write_file("standard.lrn", image);
+    learn_files[0] = std::fopen("standard.lrn", "ab");
+    ASSERT_NE(learn_files[0], nullptr);
+    EXPECT_EQ(header().readable, 0);
+    learn(5, 5, 5);
+    load_learned_positions();
+    EXPECT_FALSE(in_table(1001u));
+    close_learn();
+    EXPECT_EQ(read_file("standard.lrn"), image);
+}
+
 // Two engines appending to one file at once: every record lands in a slot
 // of its own and the header counts them all.
 TEST_F(Learning, TwoProcessesAppendingAtOnceLoseNothing) {
     open_learn();
     close_learn();
     constexpr int PER_WRITER = 1500;
-    pid_t pids[2];
-    for (int w = 0; w < 2; w++) {
-        pids[w] = fork();
-        ASSERT_GE(pids[w], 0);
-        if (pids[w] == 0) {
-            if (!std::freopen("/dev/null", "w", stdout)) _exit(2);
-            learn_files[0] = std::fopen("standard.lrn", "rb+");
-            if (!learn_files[0]) _exit(3);
-            for (int j = 0; j < PER_WRITER; j++) learn_position(w * 100000 + j, 1, 4);
-            _exit(0);
-        }
-    }
-    for (pid_t p : pids) {
-        int status = 0;
-        ASSERT_EQ(waitpid(p, &status, 0), p);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    }
+    Writers writers([](int w) {
+        learn_files[0] = std::fopen("standard.lrn", "rb+");
+        if (!learn_files[0]) _exit(3);
+        for (int j = 0; j < PER_WRITER; j++) learn_position(w * 100000 + j, 1, 4);
+    });
+    writers.wait();
     Bytes b = read_file("standard.lrn");
     ASSERT_EQ(b.size(), 8u + 20 * 2 * PER_WRITER);
     EXPECT_EQ(le32(b, 0), 2u * PER_WRITER);
@@ -596,16 +628,9 @@ TEST_F(Learning, TwoProcessesLearningInOneBookLoseNothing) {
     ASSERT_LT(sequential, 0);
 
     make_book("nbook.bin", {{64, 1000000, 0}});
-    pid_t pids[2];
-    for (int w = 0; w < 2; w++) {
-        pids[w] = fork();
-        ASSERT_GE(pids[w], 0);
-        if (pids[w] == 0) {
-            if (!std::freopen("/dev/null", "w", stdout)) _exit(2);
-            for (int j = 0; j < RESULTS; j++) learn_book(2);
-            _exit(0);
-        }
-    }
+    Writers writers([](int) {
+        for (int j = 0; j < RESULTS; j++) learn_book(2);
+    });
     // A probe holding the book for a moment meanwhile.
     GDBM_FILE reader = nullptr;
     for (int tries = 0; !reader && tries < 500; tries++) {
@@ -614,11 +639,7 @@ TEST_F(Learning, TwoProcessesLearningInOneBookLoseNothing) {
     }
     usleep(50000);
     if (reader) gdbm_close(reader);
-    for (pid_t p : pids) {
-        int status = 0;
-        ASSERT_EQ(waitpid(p, &status, 0), p);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    }
+    writers.wait();
     EXPECT_EQ(book_learned("nbook.bin", 64), sequential);
 }
 

@@ -127,9 +127,10 @@ const ThinkCase THINK_CASES[] = {
     {"suicide_blocked_more_loses", SUICIDE, "8/8/8/p7/P7/P7/8/8 w - -", WHITE, RESULT_BLACK_MATES, ""},
     {"giveaway_blocked_wins", SUICIDE, "8/8/8/p7/P7/P7/8/8 w - -", WHITE, RESULT_WHITE_MATES, "", 1},
     {"losers_stalemated_wins", LOSERS, "7k/8/8/8/8/1q6/8/K7 w - -", WHITE, RESULT_WHITE_MATES, ""},
-    // h2h3 leaves black without moves and with more pieces: white wins by it.
-    {"suicide_stalemating_the_side_with_more", SUICIDE, "8/p7/p7/p7/p6p/P7/7P/4K3 w - -", WHITE,
-     RESULT_WHITE_MATES, "h2h3"},
+    // b2b4 leaves black without moves and with more pieces: white wins by it.
+    // (Three pieces: with more, the proof-number search may pick a longer win.)
+    {"suicide_stalemating_the_side_with_more", SUICIDE, "8/8/1p6/1p6/8/8/1P6/8 w - -", WHITE,
+     RESULT_WHITE_MATES, "b2b4"},
     {"ordinary_position", NORMAL, "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3", BLACK,
      RESULT_NONE, nullptr},
 };

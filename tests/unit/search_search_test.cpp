@@ -341,7 +341,8 @@ TEST_F(Search, DeterministicWithFreshTables) {
     } cases[] = {
         {NORMAL, "r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N1PN2/PP3PPP/R2QKB1R w KQ - 0 8", nullptr},
         {CRAZYHOUSE, "r1bqk2r/pppp1ppp/2n2n2/2b1p3/2B1P3/2N2N2/PPPP1PPP/R1BQK2R w KQkq - 4 5", "[P] [p]"},
-        {SUICIDE, "rnbqkbnr/pppp1ppp/8/4p3/8/3P4/PPP1PPPP/RNBQKBNR w - - 0 2", nullptr},
+        // Not 1. d3 e5: a forced win the proof-number search finds before any search.
+        {SUICIDE, "rnbqkbnr/p1pppppp/1p6/8/8/4P3/PPPP1PPP/RNBQKBNR w - - 0 2", nullptr},
     };
     for (const auto& c : cases) {
         setup(c.v, c.fen, c.hands);

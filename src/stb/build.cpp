@@ -37,11 +37,13 @@ inline int white_code(int p) { return (p & 1) || p == FRAME ? p : p - 1; }
 inline int black_code(int p) { return (p & 1) && p != EMPTY ? p + 1 : p; }
 inline int pawn_ok(int piece, int index) { return stb_type[piece] != 0 || (index >= 8 && index <= 55); }
 
+// The piece list and its per-colour sets are kept as make/unmake keep them.
 inline void place(int number, int piece, int index) {
     const int s = sq_from64[index];
     board[s] = piece;
     pieces[number] = s;
     squares[s] = number;
+    side_pieces[piece & 1] |= uint64_t{1} << number;
 }
 
 inline void lift(int number) {
@@ -49,6 +51,8 @@ inline void lift(int number) {
     board[s] = EMPTY;
     squares[s] = 0;
     pieces[number] = 0;
+    side_pieces[WHITE] &= ~(uint64_t{1} << number);
+    side_pieces[BLACK] &= ~(uint64_t{1} << number);
 }
 
 // Counts of the side to move and of the other side.

@@ -343,8 +343,9 @@ void command_loop() {
             if (analyze_mode && should_ponder()) background_think();
         } else if (should_ponder()) {
             background_think();
-            // A "?" counts only on Kolvo's own turn, and then it moves at once.
-            if (white_to_move != computer_side) move_requested = 0;
+            // A "?" counts only on Kolvo's own turn, and then it moves at once;
+            // analysis never moves.
+            if (white_to_move != computer_side || analyze_mode) move_requested = 0;
             if (move_requested && engine_moves_now()) continue;
         }
         if (!auto_mode && !take_held_line(line) && !read_line(stdin, line, LINE_SIZE)) shutdown_engine();

@@ -250,3 +250,12 @@ void stb_lookup() {
     }
     std::printf("Value : %d\n", stb_probe(white_to_move));
 }
+
+unsigned stb_crc32(const signed char* data, long size) {
+    unsigned crc = 0xFFFFFFFFu;
+    for (long i = 0; i < size; i++) {
+        crc ^= static_cast<unsigned char>(data[i]);
+        for (int k = 0; k < 8; k++) crc = crc & 1 ? 0xEDB88320u ^ (crc >> 1) : crc >> 1;
+    }
+    return crc ^ 0xFFFFFFFFu;
+}

@@ -56,6 +56,9 @@ int stb_probe(int side);
 // "lookup": prints "Value : %d" for the side to move, or why there is none.
 void stb_lookup();
 
+// CRC-32 (the zip polynomial) of a table image, to tell table files apart.
+unsigned stb_crc32(const signed char* data, long size);
+
 // "stb/xxx.bin" for the three piece codes.
 void stb_three_piece_name(int single, int first, int second, char* name, int size);
 

@@ -4,13 +4,14 @@ RELEASE_DIR := build/release
 SANITIZE_DIR := build/sanitize
 
 TABLES_DONE := data/stb/PPP.bin
+
 PREFIX ?= /usr/local
 DESTDIR ?=
 # What the last "make install" installed, for "make uninstall".
 MANIFEST := build/install_manifest.txt
 
-.PHONY: all run test test-release test-sanitize deps release sanitize bench clean tables \
-        install uninstall deb
+.PHONY: all run test test-release test-sanitize deps release sanitize bench fuzz clean \
+        install uninstall deb books tables
 
 all: release
 
@@ -49,6 +50,15 @@ test-sanitize: sanitize
 
 test: test-release test-sanitize
 
+# Long session-fuzzer run on the sanitizer build; failing sessions are kept in
+# $(SANITIZE_DIR)/fuzz-faults (run one again with tests/fuzz_sessions.py --replay).
+FUZZ_SESSIONS ?= 100000
+FUZZ_JOBS ?= 8
+FUZZ_SEED ?= 2
+fuzz: sanitize
+	python3 tests/fuzz_sessions.py $(SANITIZE_DIR)/kolvo --sessions $(FUZZ_SESSIONS) \
+	    --jobs $(FUZZ_JOBS) --seed $(FUZZ_SEED) --faults $(SANITIZE_DIR)/fuzz-faults
+
 bench: release
 	@for b in $(RELEASE_DIR)/bench_*; do echo "== $$b"; $$b; done
 
@@ -63,6 +73,10 @@ uninstall:
 deb:
 	dpkg-buildpackage -us -uc -b
 	lintian --fail-on error ../kolvo_*_$$(dpkg --print-architecture).deb
+
+# Regenerates the shipped binary books (self-play; several minutes).
+books:
+	tools/make_books.sh $(GAMES)
 
 clean:
 	rm -rf build

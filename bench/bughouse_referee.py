@@ -533,7 +533,7 @@ def main():
             tell_samples[short] = tell_samples.get(short, 0) + 1
         pgn.write(game.pgn(engines))
         pgn.flush()
-        print("game %d: %s (%s) A: %s-%s  B: %s-%s  moves A %d B %d" % (
+        print("game %d: %s (%s) A: %s vs %s  B: %s vs %s  moves A %d B %d" % (
             g + 1, {0: "draw", 1: "team on A-white wins", 2: "team on A-black wins"}[winner], reason,
             seats[("A", "w")].label, seats[("A", "b")].label, seats[("B", "w")].label,
             seats[("B", "b")].label, len(game.boards["A"].moves), len(game.boards["B"].moves)),

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "bench_position.h"
 #include "uci_engine.h"
 
 #include "position/board.h"
@@ -27,7 +28,8 @@ struct BenchCase {
     const char* hands;
 };
 
-// Forced results (fairy-stockfish reports them as mates in that variant).
+// Forced results (fairy-stockfish reports them as mates in that variant),
+// and one position out of reach.
 const BenchCase CASES[] = {
     {NORMAL, "r2qkb1r/pp2nppp/3p4/2pNN1B1/2BnP3/3P4/PPP2PPP/R2bK2R w KQkq - 1 1", nullptr},
     {NORMAL, "2r3k1/p4p2/3Rp2p/1p2P1pK/8/1P4P1/P3Q2P/1q6 b - - 0 1", nullptr},
@@ -41,6 +43,8 @@ const BenchCase CASES[] = {
     {SUICIDE, "rnbqkbnr/pppp1ppp/8/4p3/8/3P4/PPP1PPPP/RNBQKBNR w - - 0 2", nullptr},
     {LOSERS, "4k3/4p3/8/8/8/8/3BN3/4K3 w - - 0 1", nullptr},
     {LOSERS, "4k3/4p3/8/8/8/8/4N3/4K3 w - - 0 1", nullptr},
+    // Out of reach: shows how far the pool fills before the search stops.
+    {SUICIDE, "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w - - 0 1", nullptr},
 };
 
 const char* uci_variant_of(Variant v) {
@@ -52,18 +56,6 @@ const char* uci_variant_of(Variant v) {
     }
 }
 
-void set_up(const BenchCase& c) {
-    variant = c.v;
-    giveaway = 0;
-    set_piece_values(c.v);
-    init_game();
-    compute_hash();
-    read_fen(c.fen);
-    if (c.hands) parse_holding(c.hands);
-    game_ply = 0;
-    ply = 0;
-    hash_history[0] = hash;
-}
 
 // Milliseconds until the reference first reports a mate score (-1: none
 // within ms), and that score.
@@ -112,7 +104,7 @@ int main(int argc, char** argv) {
     long total_nodes = 0;
     int proved = 0, ref_found = 0;
     for (const BenchCase& c : CASES) {
-        set_up(c);
+        set_up_position(c.v, c.fen, c.hands);
         pn_time_budget = 6000;
         const double t0 = cpu_seconds();
         // The verdict is read back from what prove_position printed.

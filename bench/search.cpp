@@ -14,6 +14,7 @@
 #include <cstring>
 #include <string>
 
+#include "bench_position.h"
 #include "uci_engine.h"
 
 #include "eval/crazyhouse.h"
@@ -125,18 +126,9 @@ struct Silence {
 // Iterative deepening to depth with fresh tables, the way think deepens
 // (full windows, no books, no proof-number search).
 long kolvo_search(const BenchCase& c, int depth, double* seconds, Move* best) {
-    variant = c.v;
-    giveaway = 0;
-    set_piece_values(c.v);
-    init_game();
-    compute_hash();
-    read_fen(c.fen);
-    if (c.hands) parse_holding(c.hands);
+    set_up_position(c.v, c.fen, c.hands);
     reset_ecache();
-    ply = 0;
-    game_ply = 0;
     captures = 0;
-    hash_history[0] = hash;
     clear_tt();
     clear_qtt();
     clear_search_tables();

@@ -11,7 +11,8 @@ fixed node count per move, itself drawn per game from NODES..2*NODES so that
 games from the same prefix differ. Games stop after PLIES plies (the book only
 keeps the first 40) or when a side has no move. Everything random comes from
 --seed: the same arguments give the same games (fairy-stockfish with one thread
-and a fixed node count plays deterministically).
+and a fixed node count plays deterministically; each game gets a fresh
+engine process).
 
 Output on standard output: one line per game, "VARIANT EVENT MOVE ...", in game
 order, for tools/uci_to_pgn.cpp.
@@ -81,7 +82,7 @@ class Engine:
         fsf_variant = "chess" if variant == "normal" else variant
         self.send("setoption name UCI_Variant value " + fsf_variant)
         self.send("setoption name Threads value 1")
-        self.send("setoption name Hash value 16")
+        self.send("setoption name Hash value 4")
 
     def send(self, line):
         self.p.stdin.write(line + "\n")
@@ -95,7 +96,6 @@ class Engine:
                 return line
 
     def play(self, moves, nodes, plies):
-        self.send("ucinewgame")
         self.send("isready")
         self.wait("readyok")
         moves = list(moves)
@@ -109,17 +109,22 @@ class Engine:
         return moves
 
 
-_engine = None
-
-
-def worker_init(variant):
-    global _engine
-    _engine = Engine(variant)
+    def close(self):
+        self.send("quit")
+        self.p.stdin.close()
+        self.p.wait()
 
 
 def play_one(job):
-    index, prefix, nodes, plies = job
-    return index, _engine.play(prefix, nodes, plies)
+    # A fresh engine for every game: state left over from earlier searches
+    # (beyond what ucinewgame clears) would make games depend on which worker
+    # played which game before.
+    index, variant, prefix, nodes, plies = job
+    engine = Engine(variant)
+    try:
+        return index, engine.play(prefix, nodes, plies)
+    finally:
+        engine.close()
 
 
 def main():
@@ -141,10 +146,10 @@ def main():
         line = rng.choice(lines)
         prefix = line[: rng.randint(1, len(line))]
         nodes = rng.randint(args.nodes, 2 * args.nodes)
-        jobs.append((i, prefix, nodes, args.plies))
+        jobs.append((i, args.variant, prefix, nodes, args.plies))
 
     results = [None] * args.games
-    with multiprocessing.Pool(args.jobs, initializer=worker_init, initargs=(args.variant,)) as pool:
+    with multiprocessing.Pool(args.jobs) as pool:
         for done, (i, moves) in enumerate(pool.imap_unordered(play_one, jobs, chunksize=4), 1):
             results[i] = moves
             if done % 500 == 0:

@@ -48,6 +48,36 @@ int has_legal_move() {
     return 0;
 }
 
+// 1 when another legal move has the same SAN text (the writer qualifies by
+// the first other move only, so two knights on one file and a third can
+// share a text).
+int shares_san(const Move& m, const char* san) {
+    Move list[MAX_MOVES];
+    gen_moves(list);
+    int n = num_moves;
+    for (int i = 0; i < n; i++) {
+        if (list[i].target != m.target || same_move(list[i], m)) continue;
+        char other[MOVE_TEXT_SIZE];
+        move_to_san(other, list[i]);
+        if (std::strcmp(other, san) == 0) return 1;
+    }
+    return 0;
+}
+
+// Piece letter, origin and target squares: "Ng8e7", "Nc6xe7".
+void long_san(char* san, const Move& m) {
+    static const char LETTER[] = "FPPNNKKRRQQBBE";
+    char suffix[4] = "";
+    size_t len = std::strlen(san);
+    if (len && (san[len - 1] == '+' || san[len - 1] == '#')) {
+        suffix[0] = san[len - 1];
+        suffix[1] = '\0';
+    }
+    std::snprintf(san, MOVE_TEXT_SIZE, "%c%c%d%s%c%d%s", LETTER[board[m.from]], 'a' + file_of[m.from] - 1,
+                  rank_of[m.from], board[m.target] != EMPTY ? "x" : "", 'a' + file_of[m.target] - 1,
+                  rank_of[m.target], suffix);
+}
+
 void convert(char* line, int game) {
     char* save = nullptr;
     const char* vname = strtok_r(line, " \t\r\n", &save);
@@ -78,6 +108,7 @@ void convert(char* line, int game) {
         }
         char san[MOVE_TEXT_SIZE];
         move_to_san(san, m);
+        if (shares_san(m, san)) long_san(san, m);
         char number[16] = "";
         if (white_to_move) std::snprintf(number, sizeof number, "%d. ", plies / 2 + 1);
         text += number;

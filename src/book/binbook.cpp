@@ -95,6 +95,82 @@ int skip_variation(FILE* pgn) {
 
 enum TokenResult { TOKEN_PLAYED, TOKEN_GAME_OVER };
 
+// Piece kind of a piece code, 1 pawn .. 6 bishop; of a SAN letter likewise.
+int kind_of(int code) { return (code + 1) / 2; }
+int kind_of_letter(char c) {
+    switch (c) {
+    case 'P': case 'p': return 1;
+    case 'N': case 'n': return 2;
+    case 'K': case 'k': return 3;
+    case 'R': case 'r': return 4;
+    case 'Q': case 'q': return 5;
+    case 'B': case 'b': return 6;
+    default: return 0;
+    }
+}
+
+// The one legal move that a standard SAN text describes, read by its parts
+// (piece, origin file and/or rank, target, promotion), for texts whose
+// disambiguation differs from Kolvo's own; -1 when none or several fit.
+int match_san_parts(const char* want, const Move* list, int count, int checked) {
+    int piece = 1, from_file = 0, from_rank = 0, target = 0, promotion = 0;
+    bool drop = false;
+    const char* s = want;
+    if (s[0] && s[1] == '@') {
+        drop = true;
+        piece = kind_of_letter(s[0]);
+        s += 2;
+    } else if (std::strchr("KQRBN", s[0])) {
+        piece = kind_of_letter(*s++);
+    }
+    int files[3] = {0, 0, 0}, ranks[3] = {0, 0, 0}, n = 0;
+    for (; *s; s++) {
+        if (*s >= 'a' && *s <= 'h' && n < 3) {
+            files[n] = *s - 'a' + 1;
+            if (s[1] >= '1' && s[1] <= '8') ranks[n] = *++s - '0';
+            n++;
+        } else if (*s >= '1' && *s <= '8' && n < 3) {
+            ranks[n++] = *s - '0';
+        } else if (*s == '=' || kind_of_letter(*s) > 1) {
+            if (*s == '=') s++;
+            promotion = kind_of_letter(*s);
+            if (!promotion) return -1;
+            if (s[1]) return -1;
+            break;
+        } else if (*s != 'x' && *s != '-' && *s != ':') {
+            return -1;
+        }
+    }
+    if (n == 0 || !files[n - 1] || !ranks[n - 1]) return -1;
+    target = square_of(files[n - 1], ranks[n - 1]);
+    if (n == 2) {
+        from_file = files[0];
+        from_rank = ranks[0];
+    } else if (n > 2) {
+        return -1;
+    }
+    int found = -1;
+    for (int i = 0; i < count; i++) {
+        const Move& m = list[i];
+        if (m.target != target || m.castled || (m.from == 0) != drop) continue;
+        if (drop) {
+            if (kind_of(m.promoted) != piece) continue;
+        } else {
+            if (kind_of(board[m.from]) != piece) continue;
+            if (from_file && file_of[m.from] != from_file) continue;
+            if (from_rank && rank_of[m.from] != from_rank) continue;
+            if ((m.promoted ? kind_of(m.promoted) : 0) != promotion) continue;
+        }
+        make_move(list, i);
+        int legal = check_legal(list, i, checked);
+        unmake_move(list, i);
+        if (!legal) continue;
+        if (found >= 0) return -1;
+        found = i;
+    }
+    return found;
+}
+
 // Plays the move written as token; ends the game when no move has that text.
 TokenResult play_token(const char* token, GDBM_FILE db, int* plies) {
     char want[PGN_TOKEN_SIZE];
@@ -121,6 +197,7 @@ TokenResult play_token(const char* token, GDBM_FILE db, int* plies) {
         normalise_san(san);
         if (std::strcmp(san, want) == 0) found = i;
     }
+    if (found < 0) found = match_san_parts(want, list, count, checked);
     if (found < 0) {
         std::printf("No move match! -%s-\n", token);
         return TOKEN_GAME_OVER;
@@ -133,8 +210,10 @@ TokenResult play_token(const char* token, GDBM_FILE db, int* plies) {
         unmake_move(list, found);
         return TOKEN_GAME_OVER;
     }
-    // The game continues from here: the move stays made at this level.
+    // The game continues from here: the move stays made at the game level,
+    // with the piece list renumbered as after every game move.
     ply = 0;
+    rebuild_piece_list();
     *plies += 1;
     if (*plies > BINBOOK_MAX_PLIES) return TOKEN_GAME_OVER;
     add_book_position(db);
@@ -300,10 +379,18 @@ void add_pgn_game(FILE* pgn, GDBM_FILE db) {
     std::printf(".");
     int plies = 0;
     char token[PGN_TOKEN_SIZE];
+    bool line_start = true;
     for (;;) {
         int c = std::fgetc(pgn);
         if (c == EOF) return;
+        const bool at_line_start = line_start;
+        line_start = c == '\n';
         if (is_blank(c)) continue;
+        // A game without a result: the tags of the next game begin a line.
+        if (c == '[' && at_line_start) {
+            std::ungetc(c, pgn);
+            return;
+        }
         if (c == '{' || c == '[') {
             if (!skip_section(pgn, c)) return;
             continue;
@@ -421,11 +508,13 @@ void build_binbook() {
     const bool read_failed = std::ferror(pgn) != 0;
     free_keycache();
     std::printf("\nWeeding book moves.\n");
-    if (!binbook_write_failed) weed_binbook(db);
+    long positions = binbook_write_failed ? -1 : weed_binbook(db);
     std::fclose(pgn);
     if (gdbm_close(db) != 0) binbook_write_failed = 1;
-    if (read_failed || binbook_write_failed)
-        fail_build("Error writing binbook; the old book is kept.\n", temp_name);
+    if (read_failed) fail_build("Error reading the PGN file; the old book is kept.\n", temp_name);
+    if (binbook_write_failed) fail_build("Error writing binbook; the old book is kept.\n", temp_name);
+    // A PGN file of nothing but garbage must not wipe out a good book.
+    if (positions == 0) fail_build("No book positions in the PGN file; the old book is kept.\n", temp_name);
     if (std::rename(temp_name, book) != 0)
         fail_build("Error writing binbook; the old book is kept.\n", temp_name);
 

@@ -1,10 +1,9 @@
 #include "book/learn.h"
 
-#include <gdbm.h>
-
 #include <cmath>
 #include <cstdlib>
 
+#include "book/binbook.h"
 #include "platform/fileio.h"
 #include "position/board.h"
 #include "position/zobrist.h"
@@ -23,7 +22,6 @@ namespace {
 constexpr int LEARN_DEPTH = 7;
 const float LEARN_FACTORS[LEARN_DEPTH] = {1.0f, 0.5f, 0.25f, 0.12f, 0.08f, 0.05f, 0.03f};
 
-constexpr int BOOK_BLOCK_SIZE = 16384;
 // Another engine holding the BinBook (a probe, a build) is waited for this
 // long before learning gives up.
 constexpr int BOOK_LOCK_TRIES = 150;
@@ -61,20 +59,11 @@ int apply_record(const unsigned char* r) {
     return 1;
 }
 
-const char* binbook_name() {
-    switch (variant) {
-    case NORMAL: return "nbook.bin";
-    case SUICIDE: return "sbook.bin";
-    case LOSERS: return "lbook.bin";
-    default: return "zbook.bin";
-    }
-}
-
 // Opens the BinBook for writing; gdbm's own lock keeps out a second engine,
 // so a book held by one is waited for a little.
 GDBM_FILE open_book_writer(const char* name) {
     for (int tries = 0;; tries++) {
-        GDBM_FILE db = gdbm_open(name, BOOK_BLOCK_SIZE, GDBM_WRITER, 0, nullptr);
+        GDBM_FILE db = gdbm_open(name, BINBOOK_BLOCK_SIZE, GDBM_WRITER, 0, nullptr);
         if (db || gdbm_errno != GDBM_CANT_BE_WRITER || tries >= BOOK_LOCK_TRIES) return db;
         sleep_ms(BOOK_LOCK_WAIT_MS);
     }
@@ -172,7 +161,7 @@ void load_learned_positions() {
 
 void learn_book(int outcome) {
     if (book_learn_count <= 0 || variant == BUGHOUSE) return;
-    GDBM_FILE db = open_book_writer(binbook_name());
+    GDBM_FILE db = open_book_writer(binbook_name(variant));
     if (!db) {
         std::printf("No BinBook found, not learning.\n");
         return;
@@ -181,37 +170,24 @@ void learn_book(int outcome) {
     const double R = rating_factor(outcome);
     for (int k = 0; k < LEARN_DEPTH && k < count; k++) {
         const int i = count - 1 - k;
-        unsigned char kb[4];
-        put_u32(kb, book_learn_keys[i] ^ (book_learn_sides[i] ? 1u : 0u));
-        datum key = {reinterpret_cast<char*>(kb), 4};
-        datum val = gdbm_fetch(db, key);
-        if (!val.dptr) {
+        const uint32_t key = binbook_key(book_learn_keys[i], book_learn_sides[i]);
+        BookEntry e{};
+        if (!fetch_book_entry(db, key, &e)) {
             std::printf("No hit in hashed book, not learning.\n");
             continue;
         }
-        if (val.dsize != 8) {  // not a book record: leave it alone
-            std::free(val.dptr);
-            continue;
-        }
-        unsigned char v[8];
-        for (int j = 0; j < 8; j++) v[j] = static_cast<unsigned char>(val.dptr[j]);
-        std::free(val.dptr);
-        const uint32_t played = get_u32(v);
-        const int32_t learned = get_i32(v + 4);
-
         const double f = static_cast<double>(LEARN_FACTORS[k]) * R;
-        const uint32_t n = played + static_cast<uint32_t>(learned);
+        const uint32_t n = e.played + static_cast<uint32_t>(e.learned);
         const double nf = static_cast<double>(n) * f;
         const long long delta = static_cast<long long>(std::fabs(nf) < 1.0 ? std::trunc(10.0 * f) : std::trunc(nf));
-        const long long updated = static_cast<long long>(learned) + delta;
+        const long long updated = static_cast<long long>(e.learned) + delta;
         // A weight that no longer fits its 32 bits is left as it is too.
-        if (std::llabs(updated) >= 5LL * played || updated > INT32_MAX || updated < INT32_MIN) continue;
+        if (std::llabs(updated) >= 5LL * e.played || updated > INT32_MAX || updated < INT32_MIN) continue;
         std::printf("Learning opening %lu, played %lu, old score %ld, new score %ld\n",
-                    static_cast<unsigned long>(book_learn_keys[i]), static_cast<unsigned long>(played),
-                    static_cast<long>(learned), static_cast<long>(updated));
-        put_u32(v + 4, static_cast<uint32_t>(static_cast<int32_t>(updated)));
-        datum nv = {reinterpret_cast<char*>(v), 8};
-        gdbm_store(db, key, nv, GDBM_REPLACE);
+                    static_cast<unsigned long>(book_learn_keys[i]), static_cast<unsigned long>(e.played),
+                    static_cast<long>(e.learned), static_cast<long>(updated));
+        e.learned = static_cast<int32_t>(updated);
+        store_book_entry(db, key, e, GDBM_REPLACE);
     }
     gdbm_close(db);
 }

@@ -18,7 +18,7 @@ int book_line_count;
 
 namespace {
 
-uint32_t random_state;
+uint64_t random_state;
 bool random_seeded;
 
 // A move may be a candidate once per matching line.
@@ -86,8 +86,8 @@ void read_book(FILE* f) {
 
 }  // namespace
 
-void seed_book_random(uint32_t seed) {
-    random_state = seed ? seed : 1;
+void seed_book_random(uint64_t seed) {
+    random_state = seed;
     random_seeded = true;
 }
 
@@ -95,13 +95,14 @@ int book_random() {
     if (!random_seeded) {
         timespec ts{};
         std::timespec_get(&ts, TIME_UTC);
-        seed_book_random(static_cast<uint32_t>(ts.tv_sec) * 2654435761u ^ static_cast<uint32_t>(ts.tv_nsec));
+        seed_book_random(static_cast<uint64_t>(ts.tv_sec) * 1000000007u + static_cast<uint64_t>(ts.tv_nsec));
     }
-    // xorshift32
-    random_state ^= random_state << 13;
-    random_state ^= random_state >> 17;
-    random_state ^= random_state << 5;
-    return static_cast<int>((random_state >> 8) & 32767);
+    // splitmix64: well mixed even from small or similar seeds
+    uint64_t z = (random_state += 0x9e3779b97f4a7c15ull);
+    z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ull;
+    z = (z ^ (z >> 27)) * 0x94d049bb133111ebull;
+    z ^= z >> 31;
+    return static_cast<int>((z >> 40) & 32767);
 }
 
 const char* text_book_name(Variant v) {

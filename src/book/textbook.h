@@ -38,4 +38,4 @@ Move choose_book_move();
 // Pseudo-random integers 0..32767 for the book choices; seeded from the
 // clock on first use unless seeded explicitly.
 int book_random();
-void seed_book_random(uint32_t seed);
+void seed_book_random(uint64_t seed);

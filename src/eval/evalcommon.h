@@ -77,11 +77,8 @@ struct PawnFiles {
 // Calls fn(square, piece) for every live entry of the piece list, in order.
 template <class Fn>
 inline void walk_pieces(Fn&& fn) {
-    int left = num_pieces;
-    for (int i = 1; left > 0 && i <= MAX_PIECES; i++) {
-        int s = pieces[i];
-        if (!s) continue;
-        left--;
+    for (uint64_t live = live_piece_mask(); live; live &= live - 1) {
+        const int s = pieces[__builtin_ctzll(live)];
         fn(s, board[s]);
     }
 }
@@ -144,20 +141,13 @@ constexpr SquareBits make_square_bits() {
 }
 inline constexpr SquareBits SQUARE_BIT = make_square_bits();
 
-// The snapshot of the piece list and the sets of white and black pawns.
-inline void snapshot_with_pawns(PieceSnapshot& snap, uint64_t* white_pawns, uint64_t* black_pawns) {
-    uint64_t wp = 0, bp = 0;
-    int n = 0;
-    walk_pieces([&](int s, int p) {
-        snap.square[n] = s;
-        snap.piece[n] = p;
-        n++;
-        if (p == WPAWN) wp |= SQUARE_BIT.v[s];
-        else if (p == BPAWN) bp |= SQUARE_BIT.v[s];
-    });
-    snap.count = n;
-    *white_pawns = wp;
-    *black_pawns = bp;
+// Calls fn(square) for every square of a set of SQUARE_BIT bits.
+template <class Fn>
+inline void each_square(uint64_t set, Fn&& fn) {
+    for (; set; set &= set - 1) {
+        const int b = __builtin_ctzll(set);
+        fn(square_of((b & 7) + 1, (b >> 3) + 1));
+    }
 }
 
 // The pawn files seen from one side, ranks counted from that side (rank r

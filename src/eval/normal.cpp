@@ -166,7 +166,7 @@ constexpr int PAWN_CACHE_BITS = 13;
 PawnEntry pawn_cache[1 << PAWN_CACHE_BITS];
 
 template <int PH>
-PawnEntry& pawn_entry(const PieceSnapshot& listed, uint64_t wp, uint64_t bp) {
+PawnEntry& pawn_entry(uint64_t wp, uint64_t bp) {
     const uint64_t mix = wp * 0x9e3779b97f4a7c15u ^ bp * 0xc2b2ae3d27d4eb4fu;
     PawnEntry& e = pawn_cache[mix >> (64 - PAWN_CACHE_BITS)];
     if (e.phase_tag == PH + 1 && e.white_pawns == wp && e.black_pawns == bp) return e;
@@ -174,21 +174,20 @@ PawnEntry& pawn_entry(const PieceSnapshot& listed, uint64_t wp, uint64_t bp) {
     e.black_pawns = bp;
     e.phase_tag = PH + 1;
     clear_pawn_files(e.files);
-    listed.each([&](int s, int p) {
-        if (p == WPAWN || p == BPAWN) add_pawn(e.files, s, p);
-    });
+    each_square(wp, [&](int s) { add_pawn(e.files, s, WPAWN); });
+    each_square(bp, [&](int s) { add_pawn(e.files, s, BPAWN); });
     const PawnViews views(e.files);
     int score = 0;
     uint64_t w_passed = 0, b_passed = 0;
-    listed.each([&](int s, int p) {
+    each_square(wp, [&](int s) {
         int passed;
-        if (p == WPAWN) {
-            score += pawn_terms<PH>(views.white, file_of[s], rank_of[s], WPAWN_PST[s], passed);
-            if (passed) w_passed |= SQUARE_BIT.v[s];
-        } else if (p == BPAWN) {
-            score -= pawn_terms<PH>(views.black, file_of[s], 9 - rank_of[s], BPAWN_PST[s], passed);
-            if (passed) b_passed |= SQUARE_BIT.v[s];
-        }
+        score += pawn_terms<PH>(views.white, file_of[s], rank_of[s], WPAWN_PST[s], passed);
+        if (passed) w_passed |= SQUARE_BIT.v[s];
+    });
+    each_square(bp, [&](int s) {
+        int passed;
+        score -= pawn_terms<PH>(views.black, file_of[s], 9 - rank_of[s], BPAWN_PST[s], passed);
+        if (passed) b_passed |= SQUARE_BIT.v[s];
     });
     e.score = score;
     e.white_passed = w_passed;
@@ -199,45 +198,27 @@ PawnEntry& pawn_entry(const PieceSnapshot& listed, uint64_t wp, uint64_t bp) {
 template <int PH>
 int normal_score() {
     constexpr const Weights& w = WEIGHTS[PH];
-    PieceSnapshot listed;
-    uint64_t white_pawns, black_pawns;
-    snapshot_with_pawns(listed, &white_pawns, &black_pawns);
-    PawnEntry& pawns = pawn_entry<PH>(listed, white_pawns, black_pawns);
-    PawnFiles& pf = pawns.files;
-    const int* wpc = pf.wp_count();
-    const int* bpc = pf.bp_count();
-    const int* wpr = pf.wp_rear();
-    const int* bpr = pf.bp_rear();
-    const PawnViews views(pf);
-    const SideView& wv = views.white;
-    const SideView& bv = views.black;
-
     PieceCounts c;
     RookState wrooks, brooks;
-    int score = pawns.score;
-    int w_race = 0, b_race = 0;
+    int score = 0;
+    uint64_t white_pawns = 0, black_pawns = 0;
+    // Rooks and kings read the pawn files, complete only after the walk:
+    // their squares are kept, in walk order, for a second look.
+    int later[MAX_PIECES];
+    int later_count = 0;
 
-    listed.each([&](int s, int p) {
-        const int f = file_of[s], r = rank_of[s];
+    walk_pieces([&](int s, int p) {
         switch (p) {
-            case WPAWN: {
+            case WPAWN:
                 c.pawns++;
+                white_pawns |= SQUARE_BIT.v[s];
                 if (PH == MIDDLEGAME) score += PAWN_TROPISM[dist(s, bking_loc)];
-                if (PH == ENDGAME && (pawns.white_passed & SQUARE_BIT.v[s])) {
-                    const int k = dist(bking_loc, square_of(f, 8)) - (white_to_move ? 0 : 1);
-                    if (8 - r < k) w_race += UNSTOPPABLE_BONUS;
-                }
                 break;
-            }
-            case BPAWN: {
+            case BPAWN:
                 c.pawns++;
+                black_pawns |= SQUARE_BIT.v[s];
                 if (PH == MIDDLEGAME) score -= PAWN_TROPISM[dist(s, wking_loc)];
-                if (PH == ENDGAME && (pawns.black_passed & SQUARE_BIT.v[s])) {
-                    const int k = dist(wking_loc, square_of(f, 1)) - (white_to_move ? 1 : 0);
-                    if (r - 1 < k) b_race -= UNSTOPPABLE_BONUS;
-                }
                 break;
-            }
             case WKNIGHT:
                 c.wn++;
                 score += 310 + KNIGHT_PST[s];
@@ -267,14 +248,6 @@ int normal_score() {
                 }
                 break;
             }
-            case WROOK:
-                c.wr++;
-                score += rook_terms<PH>(wv, wrooks, f, r, dist(s, bking_loc));
-                break;
-            case BROOK:
-                c.br++;
-                score -= rook_terms<PH>(bv, brooks, f, 9 - r, dist(s, wking_loc));
-                break;
             case WQUEEN:
                 c.wq++;
                 score += 900;
@@ -288,6 +261,37 @@ int normal_score() {
                 if (PH != ENDGAME) score -= QUEEN_TROPISM[dist(s, wking_loc)];
                 if (PH == OPENING && s != D8 && (!moved[B8] || !moved[C8] || !moved[F8] || !moved[G8]))
                     score += 10;
+                break;
+            case WROOK:
+            case BROOK:
+            case WKING:
+            case BKING: later[later_count++] = s; break;
+            default: break;
+        }
+    });
+
+    PawnEntry& pawns = pawn_entry<PH>(white_pawns, black_pawns);
+    score += pawns.score;
+    PawnFiles& pf = pawns.files;
+    const int* wpc = pf.wp_count();
+    const int* bpc = pf.bp_count();
+    const int* wpr = pf.wp_rear();
+    const int* bpr = pf.bp_rear();
+    const PawnViews views(pf);
+    const SideView& wv = views.white;
+    const SideView& bv = views.black;
+
+    for (int k = 0; k < later_count; k++) {
+        const int s = later[k];
+        const int f = file_of[s], r = rank_of[s];
+        switch (board[s]) {
+            case WROOK:
+                c.wr++;
+                score += rook_terms<PH>(wv, wrooks, f, r, dist(s, bking_loc));
+                break;
+            case BROOK:
+                c.br++;
+                score -= rook_terms<PH>(bv, brooks, f, 9 - r, dist(s, wking_loc));
                 break;
             case WKING:
                 if (PH != ENDGAME) {
@@ -347,7 +351,21 @@ int normal_score() {
                 break;
             default: break;
         }
-    });
+    }
+
+    int w_race = 0, b_race = 0;
+    if (PH == ENDGAME) {
+        each_square(pawns.white_passed, [&](int s) {
+            const int f = file_of[s], r = rank_of[s];
+            const int k = dist(bking_loc, square_of(f, 8)) - (white_to_move ? 0 : 1);
+            if (8 - r < k) w_race += UNSTOPPABLE_BONUS;
+        });
+        each_square(pawns.black_passed, [&](int s) {
+            const int f = file_of[s], r = rank_of[s];
+            const int k = dist(wking_loc, square_of(f, 1)) - (white_to_move ? 1 : 0);
+            if (r - 1 < k) b_race -= UNSTOPPABLE_BONUS;
+        });
+    }
 
     if (PH != ENDGAME) {
         if (!moved[D2] && board[D3] != EMPTY) score -= w.blocked_centre;

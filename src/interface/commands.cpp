@@ -381,7 +381,8 @@ int cmd_variant(char* line) {
 int cmd_analyze(char*) {
     analyze_mode = 1;
     pondering = 1;
-    think();
+    // While editing, analysis starts once the position is complete (".").
+    if (!edit_mode) think();
     ply = 0;
     return 1;
 }

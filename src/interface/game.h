@@ -22,6 +22,16 @@ constexpr const char* KOLVO_DATE = "2026-12-22";
 // Process-clock readings around the last engine move's think (for "nps").
 extern long think_t0, think_t1;
 
+// A line read by a command (the test runner) that belongs to the command
+// loop: the loop handles it next, before thinking or reading more input.
+// Buffers hold LINE_SIZE characters.
+void hold_input_line(const char* text);
+// Copies the held line into buf and releases it; 0 when none is held.
+int take_held_line(char* buf);
+
+// Thinks in the background (pondering or analysing) until input arrives.
+void background_think();
+
 // Plays m at the game level and records it; text is its coordinate text (or
 // the line as typed) for the book's game text.
 void record_game_move(const Move& m, const char* text);

@@ -103,10 +103,10 @@ bool game_over_on_board() {
 void engine_turn() {
     pondering = 0;
     const int requested = move_requested;
-    move_requested = 0;
     think_t0 = process_clock_ms();
     Move m = think();
     think_t1 = process_clock_ms();
+    move_requested = 0;  // a "?" during this search is answered by it
     ply = 0;
     if (drops_sitting_move(requested)) return;
 
@@ -154,7 +154,8 @@ void engine_turn() {
 }
 
 bool should_ponder() {
-    if (game_result != RESULT_NONE || auto_mode) return false;
+    // No search while the position is being edited: it is not one yet.
+    if (game_result != RESULT_NONE || auto_mode || edit_mode) return false;
     if (game_ply >= MAX_GAME_PLY) return false;
     return sitting || analyze_mode || (ponder_enabled && !edit_mode && !force_mode && game_ply > 0);
 }
@@ -175,6 +176,31 @@ void opponent_move(const char* typed) {
 }
 
 }  // namespace
+
+namespace {
+char held_line[LINE_SIZE];
+int line_is_held;
+}  // namespace
+
+void hold_input_line(const char* text) {
+    std::snprintf(held_line, sizeof held_line, "%s", text);
+    line_is_held = 1;
+}
+
+int take_held_line(char* buf) {
+    if (!line_is_held) return 0;
+    std::snprintf(buf, LINE_SIZE, "%s", held_line);
+    line_is_held = 0;
+    return 1;
+}
+
+void background_think() {
+    pondering = 1;
+    think();
+    pondering = 0;
+    ply = 0;
+}
+
 
 
 void print_banner() {
@@ -291,6 +317,7 @@ void startup() {
 
     std::setvbuf(stdout, nullptr, _IONBF, 0);
     std::setvbuf(stdin, nullptr, _IONBF, 0);
+    poll_console_input = 1;
 }
 
 void shutdown_engine() {
@@ -336,15 +363,15 @@ void command_loop() {
         if (xboard_mode == 0) {
             if (display_on) show_board();
             if (!auto_mode) std::printf("Kolvo: ");
+            // At the console only analysis goes on between commands.
+            if (analyze_mode && should_ponder()) background_think();
         } else if (should_ponder()) {
-            pondering = 1;
-            think();
-            pondering = 0;
-            ply = 0;
-            // A "?" counts only on Kolvo's own turn.
+            background_think();
+            // A "?" counts only on Kolvo's own turn, and then it moves at once.
             if (white_to_move != computer_side) move_requested = 0;
+            if (move_requested) continue;
         }
-        if (!auto_mode && !read_line(stdin, line, LINE_SIZE)) shutdown_engine();
+        if (!auto_mode && !take_held_line(line) && !read_line(stdin, line, LINE_SIZE)) shutdown_engine();
 
         process_line(line);
     }

@@ -9,6 +9,7 @@
 #include "interface/display.h"
 #include "interface/game.h"
 #include "platform/clock.h"
+#include "platform/input.h"
 #include "position/attacks.h"
 #include "position/board.h"
 #include "position/makemove.h"
@@ -197,6 +198,26 @@ int holds_position(const char* line) {
     return slashes >= 7 && pieces_seen > 0;
 }
 
+// Lines sent while the suite runs: pings (and the status and move-now
+// requests, which mean nothing between searches) are handled at once; any
+// other line ends the run and is left to the command loop, as is the end of
+// input. Returns 1 when the run must end.
+int suite_interrupted() {
+    if (!input_polled()) return 0;
+    while (input_waiting(stdin)) {
+        char text[LINE_SIZE];
+        if (!read_line(stdin, text, LINE_SIZE)) return 1;
+        if (!text[0]) continue;
+        if (std::strncmp(text, "ping", 4) == 0 || std::strcmp(text, "?") == 0 || std::strcmp(text, ".") == 0) {
+            process_line(text);
+            continue;
+        }
+        hold_input_line(text);
+        return 1;
+    }
+    return 0;
+}
+
 // Loops per second for loops run in ms milliseconds; a loop too quick for
 // the millisecond clock counts as taking one millisecond.
 int rate(long loops, long ms) {
@@ -230,7 +251,7 @@ void run_epd_file(const char* name, int seconds) {
     int count = 0, solved = 0;
     long last_ms = 0;
     char line[EPD_LINE_SIZE];
-    while (read_line(suite, line, EPD_LINE_SIZE)) {
+    while (!suite_interrupted() && read_line(suite, line, EPD_LINE_SIZE)) {
         if (!holds_position(line)) continue;  // blank lines, comments
         if (!read_fen(line)) {
             std::printf("%s\n", fen_refusal());
@@ -244,11 +265,6 @@ void run_epd_file(const char* name, int seconds) {
         display_board(stdout, 1);
         pn_forced_win = 0;
         std::printf("Time: %f\n", static_cast<double>(last_ms) * 0.001);
-
-        if (input_pending()) {
-            char discard[LINE_SIZE];
-            read_line(stdin, discard, LINE_SIZE);
-        }
 
         fixed_move_time = seconds * 100;
         game_result = RESULT_NONE;  // each position is a game of its own

@@ -1,6 +1,7 @@
 #include "platform/input.h"
 
 #include <poll.h>
+#include <unistd.h>
 
 int input_waiting(FILE* in) {
 #ifdef __GLIBC__
@@ -31,3 +32,5 @@ int read_line(FILE* in, char* buf, int size) {
     buf[n] = '\0';
     return got;
 }
+
+int input_is_terminal(FILE* in) { return isatty(fileno(in)) ? 1 : 0; }

@@ -14,3 +14,6 @@ constexpr int LINE_SIZE = 256;
 // characters; the rest of a longer line is consumed and dropped. Returns 0
 // at end of input when nothing was read, 1 otherwise.
 int read_line(FILE* in, char* buf, int size);
+
+// 1 when in is a terminal (a person typing), 0 for a pipe or a file.
+int input_is_terminal(FILE* in);

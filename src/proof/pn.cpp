@@ -11,6 +11,7 @@
 #include "position/makemove.h"
 #include "position/movegen.h"
 #include "position/notation.h"
+#include "position/rules.h"
 #include "position/zobrist.h"
 #include "search/output.h"
 #include "search/search.h"
@@ -28,7 +29,6 @@ int pn_max_nodes = 200000;
 int pn_nodes, pn_moves, pn_iters, pn_max_ply, pn_forwards;
 unsigned char* pn_pool;
 size_t pn_pool_size, pn_pool_used, pn_pool_peak;
-int pn_store_solved;
 
 namespace {
 
@@ -53,6 +53,10 @@ inline PNNode* node_at(uint32_t ref) {
 inline uint32_t* child_refs(const PNNode* n) { return reinterpret_cast<uint32_t*>(pn_pool + n->children); }
 
 inline PNNode* child_at(const PNNode* n, int k) { return node_at(child_refs(n)[k]); }
+
+inline uint32_t offset_in_pool(const void* p) {
+    return static_cast<uint32_t>(static_cast<const unsigned char*>(p) - pn_pool);
+}
 
 // OR nodes have the attacker to move.
 inline int is_or_node() { return (white_to_move == 0) == (pn_root_black != 0); }
@@ -125,28 +129,12 @@ void count_pieces(int* white, int* black, int kings_count, int stop_early) {
     }
 }
 
-// Value of a position whose side to move has no legal move, in the rule sets
-// where that ends the game by itself: the side to move wins in losers and
-// giveaway; in suicide the side with fewer pieces wins and equal counts draw.
+// Value of a position whose side to move has no legal move (the rule set's
+// outcome: in suicide by piece count, a draw when equal).
 PNValue no_move_value() {
-    if (variant == SUICIDE && !giveaway) {
-        int white, black;
-        count_pieces(&white, &black, 1, 0);
-        if (white == black) return PN_DRAW;
-        const int mover = white_to_move ? white : black;
-        const int other = white_to_move ? black : white;
-        return side_to_move_wins(mover < other ? 1 : 0);
-    }
-    return side_to_move_wins(1);
-}
-
-// A solved interior node, as a bound the full-width search can use: a win of
-// the side to move is at least MATE_BOUND, a loss at most -MATE_BOUND.
-void store_solved(int attacker_wins) {
-    if (!pn_store_solved) return;
-    const int mover_wins = attacker_wins == is_or_node();
-    if (mover_wins) store_tt(MATE_BOUND, MATE_BOUND - 1, MATE_BOUND, -1, 0, 127);
-    else store_tt(-MATE_BOUND, -MATE_BOUND, -MATE_BOUND + 1, -1, 0, 127);
+    const int outcome = no_move_outcome();
+    if (outcome == 0) return PN_DRAW;
+    return side_to_move_wins(outcome > 0 ? 1 : 0);
 }
 
 void* take_from_pool(size_t bytes) {
@@ -188,6 +176,9 @@ PNNode* most_proving_child(const PNNode* n, int or_node) {
     return child_at(n, 0);
 }
 
+// The play search runs while less than its budget has passed; the others stop
+// once more than it has.
+int time_remains(TimeStamp start) { return elapsed_cs(read_clock(), start) < pn_time_budget; }
 int time_is_up(TimeStamp start) { return elapsed_cs(read_clock(), start) > pn_time_budget; }
 
 double mem_megabytes() { return static_cast<double>(pn_nodes) * 44 / 1048576; }
@@ -342,10 +333,10 @@ void pn_set_numbers(PNNode* n) {
         const int32_t total = sum > PN_INF ? PN_INF : static_cast<int32_t>(sum);
         int32_t proof = or_node ? least : total;
         int32_t disproof = or_node ? total : least;
-        if (is_solved(proof, disproof)) {
-            pn_forwards += 1;
-            store_solved(proof == 0 || disproof == PN_INF);
-        }
+        // Solved nodes stay out of the transposition table: as bounds they
+        // did not change the moves played, and they would hold slots of
+        // tt_deep that the search cannot replace for the rest of the move.
+        if (is_solved(proof, disproof)) pn_forwards += 1;
         n->proof = proof;
         n->disproof = disproof;
         record_key();
@@ -403,8 +394,8 @@ int pn_expand(PNNode* n) {
     const size_t need = static_cast<size_t>(count) * (sizeof(uint32_t) + sizeof(PNNode));
     if (before + need > pn_pool_size) return 0;
     uint32_t* refs = static_cast<uint32_t*>(take_from_pool(static_cast<size_t>(count) * sizeof(uint32_t)));
-    n->children = static_cast<uint32_t>(reinterpret_cast<unsigned char*>(refs) - pn_pool);
-    const uint32_t self = n == pn_root ? PN_ROOT_REF : static_cast<uint32_t>(reinterpret_cast<unsigned char*>(n) - pn_pool);
+    n->children = offset_in_pool(refs);
+    const uint32_t self = n == pn_root ? PN_ROOT_REF : offset_in_pool(n);
     int made = 0;
     for (int i = 0; i < count; i++) {
         record_key();
@@ -419,7 +410,7 @@ int pn_expand(PNNode* n) {
             c->children = 0;
             c->parent = self;
             c->move = list[i];
-            refs[made++] = static_cast<uint32_t>(reinterpret_cast<unsigned char*>(c) - pn_pool);
+            refs[made++] = offset_in_pool(c);
             pn_evaluate(c);
             pn_set_numbers(c);
         }
@@ -432,8 +423,7 @@ int pn_expand(PNNode* n) {
         n->expanded = 0;
         n->evaluated = 1;
         n->num_children = 0;
-        if (variant == SUICIDE || variant == LOSERS) n->value = no_move_value();
-        else n->value = PN_DRAW;
+        n->value = no_move_value();
         return 1;
     }
     n->expanded = 1;
@@ -580,7 +570,7 @@ void pn_think() {
             child_of[i] = legal[i] && k < root->num_children ? child_at(root, k++) : nullptr;
     };
 
-    while (!time_is_up(start) && !input_pending() && pn_pool_room() && root->proof != 0 &&
+    while (time_remains(start) && !input_pending() && pn_pool_room() && root->proof != 0 &&
            root->disproof != 0) {
         pn_iters += 1;
         const int n0 = pn_nodes;
@@ -659,7 +649,7 @@ void pn_think() {
                 lost += 1;
                 mark_root_lost(i);
                 make_move(list, i);
-                learn_position(-MATE_BOUND, 255, 200);
+                learn_position(-MATE_BOUND, 255, 200);  // a proved loss, at full depth
                 unmake_move(list, i);
             }
             if (c->proof == 0 && !won) {

@@ -51,8 +51,6 @@ extern int pn_nodes, pn_moves, pn_iters, pn_max_ply, pn_forwards;
 // The pool of the running search (nullptr outside a search).
 extern unsigned char* pn_pool;
 extern size_t pn_pool_size, pn_pool_used, pn_pool_peak;
-// 1: solved nodes are written to the transposition table as bounds.
-extern int pn_store_solved;
 
 // Terminal test of the current position, which is n's; sets n's value.
 void pn_evaluate(PNNode* n);

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -162,6 +163,45 @@ TEST_F(EpdRunner, LinesWithoutAPositionAreSkipped) {
     EXPECT_NE(out.find("Solved: 2/2\n"), std::string::npos) << out;
     EXPECT_NE(out.find("Illegal position: no piece 'x' can be held"), std::string::npos) << out;
     EXPECT_EQ(board[E8], BKING);
+}
+
+// Under an interface, lines sent during the run are not lost: pings are
+// answered between positions and the run goes on; another line ends the run
+// and is the next line the command loop handles.
+TEST_F(EpdRunner, InputDuringTheRunIsKept) {
+    int p[2];
+    ASSERT_EQ(pipe(p), 0);
+    const int saved = dup(0);
+    ASSERT_EQ(dup2(p[0], 0), 0);
+    close(p[0]);
+    std::setvbuf(stdin, nullptr, _IONBF, 0);
+    std::clearerr(stdin);
+    xboard_mode = 1;
+    const char* pings = "ping 1\nping 2\n";
+    ASSERT_EQ(write(p[1], pings, std::strlen(pings)), static_cast<ssize_t>(std::strlen(pings)));
+    const char* suite =
+        "4k3/8/8/3q4/8/8/3R4/4K3 w - - bm Rxd5;\n"
+        "4k3/8/8/3q4/8/8/3R4/4K3 w - - bm Rxd5;\n";
+    std::string out = run(suite);
+    EXPECT_NE(out.find("pong 1\npong 2\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("Solved: 2/2\n"), std::string::npos) << out;
+
+    const char* more = "ping 3\nforce\nping 4\n";
+    ASSERT_EQ(write(p[1], more, std::strlen(more)), static_cast<ssize_t>(std::strlen(more)));
+    out = run(suite);
+    EXPECT_NE(out.find("pong 3\n"), std::string::npos) << out;
+    EXPECT_EQ(out.find("Solved: "), std::string::npos) << out;
+    char line[LINE_SIZE];
+    EXPECT_EQ(take_held_line(line), 1);
+    EXPECT_STREQ(line, "force");
+    ASSERT_EQ(read_line(stdin, line, LINE_SIZE), 1);
+    EXPECT_STREQ(line, "ping 4");
+
+    close(p[1]);
+    dup2(saved, 0);
+    close(saved);
+    std::clearerr(stdin);
+    xboard_mode = 0;
 }
 
 TEST_F(EpdRunner, ResultOfOnePositionDoesNotStopTheNext) {

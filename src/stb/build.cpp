@@ -42,6 +42,7 @@ inline void place(int number, int piece, int index) {
     board[s] = piece;
     pieces[number] = s;
     squares[s] = number;
+    side_pieces[(piece & 1) ? WHITE : BLACK] |= uint64_t{1} << number;
 }
 
 inline void lift(int number) {
@@ -49,6 +50,8 @@ inline void lift(int number) {
     board[s] = EMPTY;
     squares[s] = 0;
     pieces[number] = 0;
+    side_pieces[WHITE] &= ~(uint64_t{1} << number);
+    side_pieces[BLACK] &= ~(uint64_t{1} << number);
 }
 
 // Counts of the side to move and of the other side.

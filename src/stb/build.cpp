@@ -43,7 +43,7 @@ inline void place(int number, int piece, int index) {
     board[s] = piece;
     pieces[number] = s;
     squares[s] = number;
-    side_pieces[piece & 1] |= uint64_t{1} << number;
+    side_pieces[(piece & 1) ? WHITE : BLACK] |= uint64_t{1} << number;
 }
 
 inline void lift(int number) {

@@ -3,7 +3,15 @@ JOBS ?= 2
 RELEASE_DIR := build/release
 SANITIZE_DIR := build/sanitize
 
-.PHONY: all run test test-release test-sanitize deps release sanitize bench clean
+TABLES_DONE := data/stb/PPP.bin
+
+PREFIX ?= /usr/local
+DESTDIR ?=
+# What the last "make install" installed, for "make uninstall".
+MANIFEST := build/install_manifest.txt
+
+.PHONY: all run test test-release test-sanitize deps release sanitize bench fuzz clean \
+        install uninstall deb books tables
 
 all: release
 
@@ -22,8 +30,17 @@ release: deps $(RELEASE_DIR)/CMakeCache.txt
 sanitize: deps $(SANITIZE_DIR)/CMakeCache.txt
 	cmake --build $(SANITIZE_DIR) -j$(JOBS)
 
-run: release
+run: release tables
 	cd data && ../$(RELEASE_DIR)/kolvo
+
+# Suicide endgame tables in data/stb, generated once (about a minute on one
+# core); the last file written marks a complete set. "rm -rf data/stb" redoes them.
+tables: release
+	@if [ ! -f $(TABLES_DONE) ]; then \
+	    echo "Generating the suicide endgame tables in data/stb (once, about a minute)..."; \
+	    cd data && printf 'buildegtb\nquit\n' | ../$(RELEASE_DIR)/kolvo > stb-build.log && \
+	    test -f stb/PPP.bin && echo "Done: $$(ls stb/*.bin | wc -l) table files in data/stb (log: data/stb-build.log)."; \
+	fi
 
 test-release: release
 	cd $(RELEASE_DIR) && ctest --output-on-failure -j$(JOBS)
@@ -33,8 +50,33 @@ test-sanitize: sanitize
 
 test: test-release test-sanitize
 
+# Long session-fuzzer run on the sanitizer build; failing sessions are kept in
+# $(SANITIZE_DIR)/fuzz-faults (run one again with tests/fuzz_sessions.py --replay).
+FUZZ_SESSIONS ?= 100000
+FUZZ_JOBS ?= 8
+FUZZ_SEED ?= 2
+fuzz: sanitize
+	python3 tests/fuzz_sessions.py $(SANITIZE_DIR)/kolvo --sessions $(FUZZ_SESSIONS) \
+	    --jobs $(FUZZ_JOBS) --seed $(FUZZ_SEED) --faults $(SANITIZE_DIR)/fuzz-faults
+
 bench: release
 	@for b in $(RELEASE_DIR)/bench_*; do echo "== $$b"; $$b; done
+
+install: release
+	DESTDIR="$(DESTDIR)" cmake --install $(RELEASE_DIR) --prefix "$(PREFIX)"
+	sed 's|^|$(DESTDIR)|' $(RELEASE_DIR)/install_manifest.txt > $(MANIFEST)
+
+uninstall:
+	@tools/uninstall.sh $(MANIFEST)
+
+# The Debian package, written to the parent directory, then checked.
+deb:
+	dpkg-buildpackage -us -uc -b
+	lintian --fail-on error ../kolvo_*_$$(dpkg --print-architecture).deb
+
+# Regenerates the shipped binary books (self-play; several minutes).
+books:
+	tools/make_books.sh $(GAMES)
 
 clean:
 	rm -rf build

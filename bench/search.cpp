@@ -14,6 +14,7 @@
 #include <cstring>
 #include <string>
 
+#include "bench_position.h"
 #include "uci_engine.h"
 
 #include "eval/crazyhouse.h"
@@ -125,22 +126,13 @@ struct Silence {
 // Iterative deepening to depth with fresh tables, the way think deepens
 // (full windows, no books, no proof-number search).
 long kolvo_search(const BenchCase& c, int depth, double* seconds, Move* best) {
-    variant = c.v;
-    giveaway = 0;
-    set_piece_values(c.v);
-    init_game();
-    compute_hash();
-    read_fen(c.fen);
-    if (c.hands) parse_holding(c.hands);
+    set_up_position(c.v, c.fen, c.hands);
     reset_ecache();
-    ply = 0;
-    game_ply = 0;
     captures = 0;
-    hash_history[0] = hash;
     clear_tt();
     clear_qtt();
     clear_search_tables();
-    node_count = qnode_count = 0;
+    reset_search_stats();
     xboard_mode = 0;
     pondering = 0;
     max_depth = depth;
@@ -152,7 +144,7 @@ long kolvo_search(const BenchCase& c, int depth, double* seconds, Move* best) {
         Silence quiet;
         for (iter_depth = 1; iter_depth <= depth; iter_depth++) {
             root_fail_low = 0;
-            *best = root_search(-INF, INF, iter_depth);
+            *best = root_search(-MATE, MATE, iter_depth);
             if (stop_search || game_result != RESULT_NONE) break;
         }
     }

@@ -13,6 +13,9 @@ Optional files next to the transcript:
   NAME.files   names of files (relative to the repository root) copied into
                the working directory before the run
   NAME.status  the expected exit status (default 0)
+  NAME.timeout seconds the run may take (default 300)
+  NAME.pty     (empty) standard input is a terminal, as for a person typing
+               at the console, instead of a pipe; echo is off
 The engine runs in a fresh temporary directory.
 """
 import os
@@ -21,6 +24,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import termios
 
 
 def matches(expected, actual):
@@ -62,6 +66,26 @@ def compare(expected, actual):
     return "output has unexpected extra or missing lines"
 
 
+def run_on_terminal(engine, data, work, timeout):
+    """Runs the engine with a pseudo-terminal as standard input."""
+    master, slave = os.openpty()
+    attrs = termios.tcgetattr(slave)
+    attrs[3] &= ~termios.ECHO
+    termios.tcsetattr(slave, termios.TCSANOW, attrs)
+    proc = subprocess.Popen([engine], stdin=slave, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                            cwd=work)
+    os.close(slave)
+    try:
+        os.write(master, data)
+        out, err = proc.communicate(timeout=timeout)
+    finally:
+        if proc.poll() is None:
+            proc.kill()
+            proc.wait()
+        os.close(master)
+    return subprocess.CompletedProcess(proc.args, proc.returncode, out, err)
+
+
 def main():
     engine, transcript = sys.argv[1], sys.argv[2]
     base = transcript[: -len(".in")]
@@ -87,8 +111,15 @@ def main():
                         shutil.copytree(src, dst)
                     else:
                         shutil.copy(src, dst)
-        proc = subprocess.run([os.path.abspath(engine)], input=data, cwd=work,
-                              stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=300)
+        timeout = 300
+        if os.path.exists(base + ".timeout"):
+            with open(base + ".timeout") as f:
+                timeout = int(f.read().strip())
+        if os.path.exists(base + ".pty"):
+            proc = run_on_terminal(os.path.abspath(engine), data, work, timeout)
+        else:
+            proc = subprocess.run([os.path.abspath(engine)], input=data, cwd=work,
+                                  stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=timeout)
     finally:
         shutil.rmtree(work, ignore_errors=True)
     actual = proc.stdout.decode("utf-8", "replace").split("\n")

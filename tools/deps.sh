@@ -2,7 +2,8 @@
 # Checks the Debian packages the build needs; installs them when run as root.
 set -e
 need=""
-for pkg in cmake g++ make python3 libgtest-dev libgdbm-dev; do
+# xboard and xvfb: the install test plays one headless XBoard game.
+for pkg in cmake g++ make python3 libgtest-dev libgdbm-dev xboard xvfb; do
     dpkg -s "$pkg" >/dev/null 2>&1 || need="$need $pkg"
 done
 [ -z "$need" ] && exit 0

@@ -1,7 +1,608 @@
-// stub: no binary book yet
 #include "book/binbook.h"
 
-#include <cstdio>
+#include <unistd.h>
 
-void build_binbook() { std::printf("Book building is not available.\n"); }
-Move probe_binbook() { return dummy_move; }
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "book/learn.h"
+#include "book/textbook.h"
+#include "eval/eval.h"
+#include "platform/input.h"
+#include "position/board.h"
+#include "position/notation.h"
+#include "position/attacks.h"
+#include "position/board.h"
+#include "position/makemove.h"
+#include "position/movegen.h"
+#include "position/zobrist.h"
+#include "search/tt.h"
+
+int binbook_write_failed;
+int pgn_game_number;
+
+namespace {
+
+unsigned char* keycache;
+size_t keycache_size;
+
+datum key_datum(unsigned char* bytes, uint32_t key) {
+    encode_book_key(key, bytes);
+    datum d;
+    d.dptr = reinterpret_cast<char*>(bytes);
+    d.dsize = 4;
+    return d;
+}
+
+// ---- PGN movetext ----
+
+bool is_blank(int c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+bool is_letter(int c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool is_digit(int c) { return c >= '0' && c <= '9'; }
+
+// Reads a token up to a blank or the end of the file; keeps at most
+// PGN_TOKEN_SIZE - 1 characters of it. A comment or variation opening right
+// after the token is pushed back.
+void read_token(FILE* pgn, char* token, int first) {
+    int n = 0;
+    token[n++] = static_cast<char>(first);
+    for (int c; (c = std::fgetc(pgn)) != EOF;) {
+        if (is_blank(c)) break;
+        if (c == '{' || c == '(' || c == ';') {
+            std::ungetc(c, pgn);
+            break;
+        }
+        if (n < PGN_TOKEN_SIZE - 1) token[n++] = static_cast<char>(c);
+    }
+    token[n] = '\0';
+}
+
+// The move text compared: castling with zeros written with letters, and
+// without the annotation, check and mate marks that writers add or leave out.
+void normalise_san(char* s) {
+    for (char* p = s; *p; p++)
+        if (*p == '0' && (p == s || p[-1] == '-') && (p[1] == '-' || p[1] == '\0' || std::strchr("+#!?", p[1])))
+            *p = 'O';
+    size_t n = std::strlen(s);
+    while (n > 0 && std::strchr("+#!?", s[n - 1])) s[--n] = '\0';
+}
+
+// Skips a "{ }" or "[ ]" section opened by open, brackets and braces nesting
+// within each other. Returns 0 at the end of the file.
+int skip_section(FILE* pgn, int open) {
+    int braces = open == '{', brackets = open == '[';
+    for (int c; (c = std::fgetc(pgn)) != EOF;) {
+        if (c == '{') braces++;
+        else if (c == '}') braces--;
+        else if (c == '[') brackets++;
+        else if (c == ']') brackets--;
+        if (braces <= 0 && brackets <= 0) return 1;
+    }
+    return 0;
+}
+
+// Skips a "( )" variation, nested ones and comments inside included.
+int skip_variation(FILE* pgn) {
+    int depth = 1;
+    for (int c; (c = std::fgetc(pgn)) != EOF;) {
+        if (c == '(') depth++;
+        else if (c == ')' && --depth == 0) return 1;
+        else if (c == '{' && !skip_section(pgn, c)) return 0;
+    }
+    return 0;
+}
+
+enum TokenResult { TOKEN_PLAYED, TOKEN_GAME_OVER };
+
+// Piece kind of a piece code, 1 pawn .. 6 bishop; of a SAN letter likewise.
+int kind_of(int code) { return (code + 1) / 2; }
+int kind_of_letter(char c) {
+    switch (c) {
+    case 'P': case 'p': return 1;
+    case 'N': case 'n': return 2;
+    case 'K': case 'k': return 3;
+    case 'R': case 'r': return 4;
+    case 'Q': case 'q': return 5;
+    case 'B': case 'b': return 6;
+    default: return 0;
+    }
+}
+
+// The one legal move that a standard SAN text describes, read by its parts
+// (piece, origin file and/or rank, target, promotion), for texts whose
+// disambiguation differs from Kolvo's own; -1 when none or several fit.
+int match_san_parts(const char* want, const Move* list, int count, int checked) {
+    int piece = 1, from_file = 0, from_rank = 0, target = 0, promotion = 0;
+    bool drop = false;
+    const char* s = want;
+    if (s[0] && s[1] == '@') {
+        drop = true;
+        piece = kind_of_letter(s[0]);
+        s += 2;
+    } else if (std::strchr("KQRBN", s[0])) {
+        piece = kind_of_letter(*s++);
+    }
+    int files[3] = {0, 0, 0}, ranks[3] = {0, 0, 0}, n = 0;
+    for (; *s; s++) {
+        if (*s >= 'a' && *s <= 'h' && n < 3) {
+            files[n] = *s - 'a' + 1;
+            if (s[1] >= '1' && s[1] <= '8') ranks[n] = *++s - '0';
+            n++;
+        } else if (*s >= '1' && *s <= '8' && n < 3) {
+            ranks[n++] = *s - '0';
+        } else if (*s == '=' || kind_of_letter(*s) > 1) {
+            if (*s == '=') s++;
+            promotion = kind_of_letter(*s);
+            if (!promotion) return -1;
+            if (s[1]) return -1;
+            break;
+        } else if (*s != 'x' && *s != '-' && *s != ':') {
+            return -1;
+        }
+    }
+    if (n == 0 || !files[n - 1] || !ranks[n - 1]) return -1;
+    target = square_of(files[n - 1], ranks[n - 1]);
+    if (n == 2) {
+        from_file = files[0];
+        from_rank = ranks[0];
+    } else if (n > 2) {
+        return -1;
+    }
+    int found = -1;
+    for (int i = 0; i < count; i++) {
+        const Move& m = list[i];
+        if (m.target != target || m.castled || (m.from == 0) != drop) continue;
+        if (drop) {
+            if (kind_of(m.promoted) != piece) continue;
+        } else {
+            if (kind_of(board[m.from]) != piece) continue;
+            if (from_file && file_of[m.from] != from_file) continue;
+            if (from_rank && rank_of[m.from] != from_rank) continue;
+            if ((m.promoted ? kind_of(m.promoted) : 0) != promotion) continue;
+        }
+        make_move(list, i);
+        int legal = check_legal(list, i, checked);
+        unmake_move(list, i);
+        if (!legal) continue;
+        if (found >= 0) return -1;
+        found = i;
+    }
+    return found;
+}
+
+// Plays the move written as token; ends the game when no move has that text.
+TokenResult play_token(const char* token, GDBM_FILE db, int* plies) {
+    char want[PGN_TOKEN_SIZE];
+    std::snprintf(want, sizeof want, "%s", token);
+    normalise_san(want);
+    const bool castling = want[0] == 'O';
+
+    Move list[MAX_MOVES];
+    gen_moves(list);
+    const int count = num_moves;
+    const int checked = in_check();
+    int found = -1;
+    for (int i = 0; i < count && found < 0; i++) {
+        // Only moves whose target square is in the text can have that SAN.
+        if (castling) {
+            if (!list[i].castled) continue;
+        } else {
+            const int t = list[i].target;
+            char square[3] = {static_cast<char>('a' + file_of[t] - 1), static_cast<char>('0' + rank_of[t]), 0};
+            if (!std::strstr(want, square)) continue;
+        }
+        char san[MOVE_TEXT_SIZE];
+        move_to_san(san, list[i]);
+        normalise_san(san);
+        if (std::strcmp(san, want) == 0) found = i;
+    }
+    if (found < 0) found = match_san_parts(want, list, count, checked);
+    if (found < 0) {
+        std::printf("No move match! -%s-\n", token);
+        return TOKEN_GAME_OVER;
+    }
+    make_move(list, found);
+    if (!check_legal(list, found, checked)) {
+        // An illegal move would leave a broken position for the rest of the game.
+        std::printf("Illegal move from PGN!\n");
+        std::printf("Game: %d Move: %s\n", pgn_game_number, token);
+        unmake_move(list, found);
+        return TOKEN_GAME_OVER;
+    }
+    // The game continues from here: the move stays made at the game level,
+    // with the piece list renumbered as after every game move.
+    ply = 0;
+    rebuild_piece_list();
+    *plies += 1;
+    if (*plies > BINBOOK_MAX_PLIES) return TOKEN_GAME_OVER;
+    add_book_position(db);
+    return TOKEN_PLAYED;
+}
+
+void skip_to_next_game(FILE* pgn) {
+    for (int c; (c = std::fgetc(pgn)) != EOF;) {
+        if (c == '[') {
+            std::ungetc(c, pgn);
+            return;
+        }
+    }
+}
+
+// ---- building ----
+
+int read_answer(char* buf, int size) {
+    if (!read_line(stdin, buf, size)) {
+        buf[0] = '\0';
+        return 0;
+    }
+    return 1;
+}
+
+// The typed KeyCache size, or 0 when it is not a number from 1 to UINT32_MAX.
+unsigned long parse_keycache_size(const char* text) {
+    while (*text == ' ' || *text == '\t') text++;
+    if (!is_digit(*text)) return 0;
+    errno = 0;
+    char* end = nullptr;
+    unsigned long long v = std::strtoull(text, &end, 10);
+    while (*end == ' ' || *end == '\t') end++;
+    if (errno || *end || v == 0 || v > 0xffffffffull) return 0;
+    return static_cast<unsigned long>(v);
+}
+
+[[noreturn]] void fail_build(const char* message, const char* temp_name) {
+    std::printf("%s", message);
+    if (temp_name) std::remove(temp_name);
+    std::exit(1);
+}
+
+void read_pgn_games(FILE* pgn, GDBM_FILE db) {
+    pgn_game_number = 0;
+    while (!std::feof(pgn) && !binbook_write_failed) {
+        pgn_game_number += 1;
+        read_pgn_headers(pgn);
+        add_pgn_game(pgn, db);
+    }
+}
+
+}  // namespace
+
+uint32_t binbook_key() { return binbook_key(hash, white_to_move ? 0 : 1); }
+
+void encode_book_key(uint32_t key, unsigned char out[4]) {
+    for (int i = 0; i < 4; i++) out[i] = static_cast<unsigned char>(key >> (8 * i));
+}
+
+void encode_book_entry(const BookEntry& e, unsigned char out[BOOK_ENTRY_BYTES]) {
+    const uint32_t learned = static_cast<uint32_t>(e.learned);
+    for (int i = 0; i < 4; i++) {
+        out[i] = static_cast<unsigned char>(e.played >> (8 * i));
+        out[4 + i] = static_cast<unsigned char>(learned >> (8 * i));
+    }
+}
+
+int decode_book_entry(const void* bytes, int size, BookEntry* e) {
+    if (!bytes || size != BOOK_ENTRY_BYTES) return 0;
+    const unsigned char* b = static_cast<const unsigned char*>(bytes);
+    uint32_t played = 0, learned = 0;
+    for (int i = 0; i < 4; i++) {
+        played |= static_cast<uint32_t>(b[i]) << (8 * i);
+        learned |= static_cast<uint32_t>(b[4 + i]) << (8 * i);
+    }
+    e->played = played;
+    e->learned = static_cast<int32_t>(learned);
+    return 1;
+}
+
+int fetch_book_entry(GDBM_FILE db, uint32_t key, BookEntry* e) {
+    unsigned char kb[4];
+    datum value = gdbm_fetch(db, key_datum(kb, key));
+    if (!value.dptr) return 0;
+    int ok = decode_book_entry(value.dptr, value.dsize, e);
+    std::free(value.dptr);
+    return ok;
+}
+
+int store_book_entry(GDBM_FILE db, uint32_t key, const BookEntry& e, int flag) {
+    unsigned char kb[4];
+    unsigned char vb[BOOK_ENTRY_BYTES];
+    encode_book_entry(e, vb);
+    datum value;
+    value.dptr = reinterpret_cast<char*>(vb);
+    value.dsize = BOOK_ENTRY_BYTES;
+    return gdbm_store(db, key_datum(kb, key), value, flag);
+}
+
+const char* binbook_name(Variant v) {
+    switch (v) {
+    case NORMAL: return "nbook.bin";
+    case SUICIDE: return "sbook.bin";
+    case LOSERS: return "lbook.bin";
+    default: return "zbook.bin";
+    }
+}
+
+int set_keycache(size_t size) {
+    free_keycache();
+    if (size == 0) return 0;
+    keycache = static_cast<unsigned char*>(std::calloc(size, 1));
+    keycache_size = keycache ? size : 0;
+    return keycache != nullptr;
+}
+
+void free_keycache() {
+    std::free(keycache);
+    keycache = nullptr;
+    keycache_size = 0;
+}
+
+void add_book_position(GDBM_FILE db) {
+    const uint32_t key = binbook_key();
+    if (keycache_size) {
+        unsigned char& seen = keycache[key % keycache_size];
+        if (seen < 2) {
+            seen++;
+            return;
+        }
+    }
+    int r = store_book_entry(db, key, BookEntry{2, 0}, GDBM_INSERT);
+    if (r == 1) {
+        BookEntry e{};
+        if (fetch_book_entry(db, key, &e)) {
+            e.played += 1;
+            r = store_book_entry(db, key, e, GDBM_REPLACE);
+        }
+    }
+    if (r < 0) binbook_write_failed = 1;
+}
+
+void read_pgn_headers(FILE* pgn) {
+    for (int c; (c = std::fgetc(pgn)) != EOF;) {
+        if (is_blank(c)) continue;
+        if (c != '[') {
+            std::ungetc(c, pgn);
+            return;
+        }
+        // A tag, read and dropped up to its "]".
+        int n = 0;
+        while ((c = std::fgetc(pgn)) != EOF && c != ']' && ++n < PGN_TOKEN_SIZE) {
+        }
+        if (c == EOF) return;
+    }
+}
+
+void add_pgn_game(FILE* pgn, GDBM_FILE db) {
+    init_game();
+    compute_hash();
+    ply = 0;
+    std::printf(".");
+    int plies = 0;
+    char token[PGN_TOKEN_SIZE];
+    bool line_start = true;
+    for (;;) {
+        int c = std::fgetc(pgn);
+        if (c == EOF) return;
+        const bool at_line_start = line_start;
+        line_start = c == '\n';
+        if (is_blank(c)) continue;
+        // A game without a result: the tags of the next game begin a line.
+        if (c == '[' && at_line_start) {
+            std::ungetc(c, pgn);
+            return;
+        }
+        if (c == '{' || c == '[') {
+            if (!skip_section(pgn, c)) return;
+            continue;
+        }
+        if (c == '(') {
+            if (!skip_variation(pgn)) return;
+            continue;
+        }
+        if (c == '$') {  // numeric annotation glyph
+            while ((c = std::fgetc(pgn)) != EOF && is_digit(c)) {
+            }
+            if (c == EOF) return;
+            std::ungetc(c, pgn);
+            continue;
+        }
+        if (c == '*') break;
+        if (is_digit(c)) {
+            int next = std::fgetc(pgn);
+            if (is_digit(next)) {
+                while ((c = std::fgetc(pgn)) != EOF && c != '.') {
+                }
+                if (c == EOF) return;
+                continue;
+            }
+            if (next == '.') {
+                std::ungetc(next, pgn);
+                continue;
+            }
+            // "0-0" and "0-0-0" are castling; any other digit starts a result.
+            if (c == '0' && next == '-') {
+                int third = std::fgetc(pgn);
+                if (third == '0') {
+                    read_token(pgn, token, third);
+                    char castle[PGN_TOKEN_SIZE + 2];
+                    std::snprintf(castle, sizeof castle, "0-%s", token);
+                    if (play_token(castle, db, &plies) == TOKEN_GAME_OVER) break;
+                    continue;
+                }
+            }
+            break;
+        }
+        if (is_letter(c)) {
+            read_token(pgn, token, c);
+            if (play_token(token, db, &plies) == TOKEN_GAME_OVER) break;
+            continue;
+        }
+        // Move number dots, stray parentheses and other characters.
+    }
+    skip_to_next_game(pgn);
+}
+
+long weed_binbook(GDBM_FILE db) {
+    long remaining = 0;
+    for (;;) {
+        int deleted = 0;
+        remaining = 0;
+        datum key = gdbm_firstkey(db);
+        while (key.dptr) {
+            datum next = gdbm_nextkey(db, key);
+            remaining++;
+            datum value = gdbm_fetch(db, key);
+            BookEntry e{};
+            bool keep = value.dptr && decode_book_entry(value.dptr, value.dsize, &e) && e.played >= 3;
+            std::free(value.dptr);
+            if (!keep) {
+                if (gdbm_delete(db, key) == 0) deleted++;
+                else binbook_write_failed = 1;
+            }
+            std::free(key.dptr);
+            key = next;
+        }
+        std::printf("Weeded %d moves.\n", deleted);
+        if (deleted == 0 || binbook_write_failed) break;
+    }
+    std::printf("%ld unique positions.\n", remaining);
+    std::printf("Reorganizing BinBook.\n");
+    if (gdbm_reorganize(db) != 0) binbook_write_failed = 1;
+    std::printf("Done.\n");
+    return binbook_write_failed ? -1 : remaining;
+}
+
+void build_binbook() {
+    char answer[LINE_SIZE];
+    std::printf("\nName of PGN book: ");
+    read_answer(answer, sizeof answer);
+    FILE* pgn = answer[0] ? std::fopen(answer, "r") : nullptr;
+    if (!pgn) fail_build("PGN book not found!\n", nullptr);
+
+    const char* book = binbook_name(variant);
+    char temp_name[64];
+    std::snprintf(temp_name, sizeof temp_name, "%s.new.%ld", book, static_cast<long>(getpid()));
+    GDBM_FILE db = gdbm_open(temp_name, BINBOOK_BLOCK_SIZE, GDBM_NEWDB | GDBM_FAST, 0664, nullptr);
+    if (!db) fail_build("Error opening binbook.\n", temp_name);
+
+    std::printf("\nSize of KeyCache (bytes): ");
+    read_answer(answer, sizeof answer);
+    unsigned long size = parse_keycache_size(answer);
+    if (size == 0) {
+        size = DEFAULT_KEYCACHE_SIZE;
+        std::printf("The KeyCache size must be a whole number from 1 to 4294967295; using %lu.\n", size);
+    }
+
+    std::printf("Freeing hash and eval cache\n");
+    free_tt();
+    free_ecache();
+    std::printf("Allocating keycache\n");
+    if (!set_keycache(size)) {
+        gdbm_close(db);
+        fail_build("Not enough RAM!\n", temp_name);
+    }
+
+    binbook_write_failed = 0;
+    std::printf("Building");
+    read_pgn_games(pgn, db);
+    const bool read_failed = std::ferror(pgn) != 0;
+    free_keycache();
+    std::printf("\nWeeding book moves.\n");
+    long positions = binbook_write_failed ? -1 : weed_binbook(db);
+    std::fclose(pgn);
+    if (gdbm_close(db) != 0) binbook_write_failed = 1;
+    if (read_failed) fail_build("Error reading the PGN file; the old book is kept.\n", temp_name);
+    if (binbook_write_failed) fail_build("Error writing binbook; the old book is kept.\n", temp_name);
+    // A PGN file of nothing but garbage must not wipe out a good book.
+    if (positions == 0) fail_build("No book positions in the PGN file; the old book is kept.\n", temp_name);
+    if (std::rename(temp_name, book) != 0)
+        fail_build("Error writing binbook; the old book is kept.\n", temp_name);
+
+    alloc_tt();
+    alloc_ecache();
+}
+
+Move probe_binbook() {
+    GDBM_FILE db = gdbm_open(binbook_name(variant), BINBOOK_BLOCK_SIZE, GDBM_READER, 0, nullptr);
+    if (!db) {
+        if (access(binbook_name(variant), F_OK) == 0)
+            std::printf("BinBook %s is not readable (%s); no book move.\n", binbook_name(variant),
+                        gdbm_strerror(gdbm_errno));
+        else
+            std::printf("No BinBook found.\n");
+        return dummy_move;
+    }
+    const int saved_ply = ply;
+    ply = 1;
+    Move list[MAX_MOVES];
+    int weight[MAX_MOVES];
+    int candidate[MAX_MOVES];
+    int found = 0;
+    const int checked = in_check();
+    int count;
+    // In losers only the compulsory captures are legal when there are any.
+    if (variant == LOSERS) {
+        count = gen_losers_moves(list, checked);
+    } else {
+        gen_moves(list);
+        count = num_moves;
+    }
+    for (int i = 0; i < count; i++) {
+        make_move(list, i);
+        if (!check_legal(list, i, checked)) {
+            unmake_move(list, i);
+            continue;
+        }
+        if (is_draw()) {
+            book_ply = 50;
+            std::printf("Anti-book-rep-trick...\n");
+            unmake_move(list, i);
+            gdbm_close(db);
+            ply = saved_ply;
+            return dummy_move;
+        }
+        BookEntry e{};
+        if (fetch_book_entry(db, binbook_key(), &e)) {
+            char text[MOVE_TEXT_SIZE];
+            move_to_coord(text, list[i]);
+            std::printf("Move %s: %ld times played, %d learned\n", text, static_cast<long>(e.played),
+                        static_cast<int>(e.learned));
+            const int64_t w = static_cast<int64_t>(e.played) + e.learned;
+            if (w >= 3) {
+                candidate[found] = i;
+                weight[found] = w > 1000000000 ? 1000000000 : static_cast<int>(w);
+                found++;
+            }
+        }
+        unmake_move(list, i);
+    }
+    gdbm_close(db);
+    std::printf("Book moves: raw: %d cut : %d\n", count, found);
+    if (found == 0) {
+        ply = saved_ply;
+        return dummy_move;
+    }
+    int most = 0;
+    for (int k = 0; k < found; k++)
+        if (weight[k] > most) most = weight[k];
+    int best = -1;
+    double best_score = -1;
+    for (int k = 0; k < found; k++) {
+        double score = 0;
+        if (15.0 * weight[k] > most) score = weight[k] + static_cast<int64_t>(book_random() / 32767.0 * 1.35 * most);
+        if (score > best_score) {
+            best_score = score;
+            best = k;
+        }
+    }
+    const Move m = list[candidate[best]];
+    make_move(list, candidate[best]);
+    if (book_learn_count < BOOK_LEARN_MAX) {
+        book_learn_keys[book_learn_count] = hash;
+        book_learn_sides[book_learn_count] = white_to_move ? 0 : 1;
+        book_learn_count++;
+    }
+    unmake_move(list, candidate[best]);
+    ply = saved_ply;
+    return m;
+}

@@ -1,9 +1,75 @@
-// Binary opening book.
+// Binary opening book: a gdbm database per rule set of positions from the
+// first 40 plies of a PGN collection, with how often each occurred and a
+// learning adjustment.
 #pragma once
+
+#include <gdbm.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
 
 #include "position/types.h"
 
-// The "book" command: builds the book from PGN.
+constexpr int BINBOOK_BLOCK_SIZE = 16384;
+constexpr int BINBOOK_MAX_PLIES = 40;  // positions after plies 1..40 are counted
+constexpr int PGN_TOKEN_SIZE = 256;
+// KeyCache size used when the typed one is no number from 1 to UINT32_MAX.
+constexpr unsigned long DEFAULT_KEYCACHE_SIZE = 16000000;
+
+// Record value; stored as 8 bytes, played then learned, little-endian.
+struct BookEntry {
+    uint32_t played;
+    int32_t learned;
+};
+constexpr int BOOK_ENTRY_BYTES = 8;
+
+// Book key of a position: its hash with the lowest bit inverted when black
+// is to move. Stored as 4 bytes, little-endian.
+inline uint32_t binbook_key(uint32_t position_hash, int black_to_move) {
+    return position_hash ^ (black_to_move ? 1u : 0u);
+}
+// Book key of the current position.
+uint32_t binbook_key();
+void encode_book_key(uint32_t key, unsigned char out[4]);
+void encode_book_entry(const BookEntry& e, unsigned char out[BOOK_ENTRY_BYTES]);
+// 1 and *e filled when the value has the record size, else 0.
+int decode_book_entry(const void* bytes, int size, BookEntry* e);
+// Reads the record of key; 1 when found (and well formed).
+int fetch_book_entry(GDBM_FILE db, uint32_t key, BookEntry* e);
+// Writes the record of key with GDBM_INSERT or GDBM_REPLACE; gdbm_store's result.
+int store_book_entry(GDBM_FILE db, uint32_t key, const BookEntry& e, int flag);
+
+// File name of the BinBook of a rule set.
+const char* binbook_name(Variant v);
+
+// The "book" command: asks for a PGN file and a KeyCache size and builds the
+// book of the current rule set. Ends the program with status 1 when the PGN
+// file cannot be opened, the book cannot be written or memory runs out; the
+// book is built in a temporary file and replaces the old one only when
+// complete, so a failed build leaves the old book as it was.
 void build_binbook();
-// The book move for the current position, or dummy_move.
+
+// Build steps, usable on their own. The KeyCache counts the first two
+// sightings of the positions sharing an entry; set_keycache allocates it
+// zero-filled (0 when out of memory), free_keycache releases it.
+int set_keycache(size_t size);
+void free_keycache();
+// Set when a database write failed during the build.
+extern int binbook_write_failed;
+// Number of the game being read (for the messages), counted by the caller.
+extern int pgn_game_number;
+// Skips the tag section of one game.
+void read_pgn_headers(FILE* pgn);
+// Replays the movetext of one game from the initial position, counting the
+// positions after each of its first 40 plies.
+void add_pgn_game(FILE* pgn, GDBM_FILE db);
+// Counts the current position.
+void add_book_position(GDBM_FILE db);
+// Deletes the positions played fewer than 3 times, then reorganises the file.
+// Returns the number of positions left, -1 when gdbm failed.
+long weed_binbook(GDBM_FILE db);
+
+// The book move for the current position, or dummy_move. Records the
+// position reached for book learning.
 Move probe_binbook();

@@ -31,9 +31,6 @@ constexpr SquareTable mirror_grid(const int (&g)[64]) {
     return t;
 }
 
-constexpr int KNIGHT_OFFSETS[8] = {10, -10, 14, -14, 23, -23, 25, -25};
-constexpr int KING_OFFSETS[8] = {13, 12, 11, 1, -1, -11, -12, -13};
-
 // Rank 9 - r, 0 for 0.
 constexpr int RANK_FLIP[9] = {0, 8, 7, 6, 5, 4, 3, 2, 1};
 

@@ -36,16 +36,6 @@ int force_mode;
 int fritz_mode;
 int perft_depth = 4;
 
-namespace {
-
-// ---- argument parsing ----
-
-// The argument text at a fixed position after the command word; empty when
-// the line is shorter.
-const char* arg_at(const char* line, size_t pos) {
-    return std::strlen(line) >= pos ? line + pos : "";
-}
-
 // Reads an optionally signed decimal number after blanks, clamped to the int
 // range. Returns 1 and advances *s past it when one was read.
 int read_number(const char** s, int* out) {
@@ -60,14 +50,43 @@ int read_number(const char** s, int* out) {
     return 1;
 }
 
-int number_at(const char* line, size_t pos, int* out) {
-    const char* s = arg_at(line, pos);
-    return read_number(&s, out);
-}
-
 void set_variant(Variant v) {
     variant = v;
     set_piece_values(v);
+}
+
+void reset_game(int clear_tables) {
+    set_variant(NORMAL);
+    init_game();
+    phase = OPENING;
+    compute_hash();
+    if (clear_tables) {
+        clear_tt();
+        load_text_book();
+        reset_ecache();
+    }
+    force_mode = 0;
+    fixed_move_time = 0;
+    pn_root_black = 0;
+    computer_side = BLACK;
+    game_ply = 0;
+    book_learn_count = 0;
+    own_rating = opp_rating = 2000;
+}
+
+namespace {
+
+// ---- argument parsing ----
+
+// The argument text at a fixed position after the command word; empty when
+// the line is shorter.
+const char* arg_at(const char* line, size_t pos) {
+    return std::strlen(line) >= pos ? line + pos : "";
+}
+
+int number_at(const char* line, size_t pos, int* out) {
+    const char* s = arg_at(line, pos);
+    return read_number(&s, out);
 }
 
 // ---- texts ----
@@ -91,9 +110,9 @@ const char* const HELP_LINES[] = {
     "speed:           test movegen and evaluation speed",
     "warranty:        show warranty details",
     "distribution:    show distribution details",
-    "proof:           try to prove or disprove the current pos",
+    "prove:           try to prove or disprove the current pos",
     "sd <x>:          limit thinking to depth x",
-    "st <x>:          limit thinking to x centiseconds",
+    "st <x>:          limit thinking to x seconds",
     "setboard <FEN>:  set board to a specified FEN string",
     "undo:            back up a half move",
     "remove:          back up a full move",
@@ -183,31 +202,17 @@ int cmd_new(char*) {
         game_ply = 0;
         return 1;
     }
-    set_variant(NORMAL);
-    init_game();
-    phase = OPENING;
-    compute_hash();
-    if (!fritz_mode) {
-        clear_tt();
-        load_text_book();
-        reset_ecache();
-    }
-    force_mode = 0;
+    reset_game(!fritz_mode);
     sitting = 0;
     play_fast = 0;
     partner_waits = 0;
     partner_dead = 0;
     win_announced = 0;
-    fixed_move_time = 0;
-    pn_root_black = 0;
-    computer_side = BLACK;
-    game_ply = 0;
     hash_history[0] = 0;
-    book_learn_count = 0;
-    own_rating = opp_rating = 2000;
     go_count = 0;
     trades_ok = 1;
     auto_mode = 0;
+    move_requested = 0;
     check_partner_threats(1);
     reset_hand_values();
     return 1;
@@ -257,10 +262,16 @@ int cmd_easy(char*) {
     return 1;
 }
 
+// The pieces assumed in the opponent's hand (bughouse) follow Kolvo's side.
+void side_changed() {
+    if (variant == BUGHOUSE && holding_text[0]) parse_holding(holding_text);
+}
+
 int cmd_white(char*) {
     white_to_move = WHITE;
     pn_root_black = 0;
     computer_side = BLACK;
+    side_changed();
     return 1;
 }
 
@@ -268,6 +279,7 @@ int cmd_black(char*) {
     white_to_move = BLACK;
     pn_root_black = 1;
     computer_side = WHITE;
+    side_changed();
     return 1;
 }
 
@@ -284,7 +296,10 @@ int cmd_eval(char*) {
 
 int cmd_go(char*) {
     force_mode = 0;
+    const int before = computer_side;
     computer_side = white_to_move;
+    if (computer_side != before) side_changed();
+    move_requested = 1;  // a sitting Kolvo moves all the same
     return 1;
 }
 
@@ -366,7 +381,8 @@ int cmd_variant(char* line) {
 int cmd_analyze(char*) {
     analyze_mode = 1;
     pondering = 1;
-    think();
+    // While editing, analysis starts once the position is complete (".").
+    if (!edit_mode) think();
     ply = 0;
     return 1;
 }
@@ -475,26 +491,13 @@ int cmd_fritz(char*) {
 }
 
 int cmd_reset(char*) {
-    set_variant(NORMAL);
-    init_game();
-    phase = OPENING;
-    compute_hash();
-    clear_tt();
-    load_text_book();
-    reset_ecache();
-    force_mode = 0;
-    fixed_move_time = 0;
-    pn_root_black = 0;
-    computer_side = BLACK;
-    game_ply = 0;
-    book_learn_count = 0;
-    own_rating = opp_rating = 2000;
+    reset_game(1);
     return 1;
 }
 
 int cmd_setboard(char* line) {
     if (!read_fen(arg_at(line, 9))) {
-        std::printf("Illegal position: more than %d pieces; board unchanged.\n", MAX_PIECES);
+        std::printf("%s\n", fen_refusal());
         return 1;
     }
     // The old game record does not belong to the new position.
@@ -511,7 +514,7 @@ int cmd_buildegtb(char*) {
 
 int cmd_lookup(char*) {
     variant = SUICIDE;
-    std::printf("Value : %d\n", stb_probe(white_to_move));
+    stb_lookup();
     return 1;
 }
 

@@ -1,6 +1,8 @@
 // The command table: every input line that is not a move.
 #pragma once
 
+#include "position/types.h"
+
 // Loop flags, read and set by the loop and its commands.
 extern int display_on;
 extern int auto_mode;
@@ -9,6 +11,19 @@ extern int edit_color;  // 0 white, 1 black
 extern int force_mode;
 extern int fritz_mode;
 extern int perft_depth;
+
+// Reads an optionally signed decimal number after blanks, clamped to the int
+// range. Returns 1 and advances *s past it when one was read (the command
+// table and the configuration file share it).
+int read_number(const char** s, int* out);
+
+// Selects the rule set and its piece values.
+void set_variant(Variant v);
+// A new normal-chess game from the initial position with the engine playing
+// black and the per-game settings cleared; clear_tables also clears the
+// transposition tables and the evaluation cache and reloads the text book
+// ("new" outside fritz mode, "reset").
+void reset_game(int clear_tables);
 
 // Runs the first command that matches the (already lower-cased) line.
 // Returns 0 when no command matched.

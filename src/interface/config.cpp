@@ -8,6 +8,7 @@
 
 #include "eval/crazyhouse.h"
 #include "eval/eval.h"
+#include "interface/commands.h"
 #include "interface/game.h"
 #include "proof/pn.h"
 #include "search/search.h"
@@ -21,20 +22,6 @@ namespace {
 constexpr int DEFAULT_ECACHE_SIZE = 200000;
 constexpr int DEFAULT_PN_NODES = 200000;
 
-// Reads a decimal integer at the start of text (after blanks), held to the
-// int range. Returns 1 and advances *text past it when there was one.
-int parse_int(const char** text, int* out) {
-    char* end = nullptr;
-    errno = 0;
-    long v = std::strtol(*text, &end, 10);
-    if (end == *text) return 0;
-    if (v > INT_MAX) v = INT_MAX;
-    if (v < INT_MIN) v = INT_MIN;
-    *out = static_cast<int>(v);
-    *text = end;
-    return 1;
-}
-
 void parse_float(const char* text, float* out) {
     char* end = nullptr;
     double v = std::strtod(text, &end);
@@ -47,17 +34,34 @@ void parse_float(const char* text, float* out) {
 // text that is not a number.
 void parse_row(const char* text, int* row, int n) {
     for (int i = 0; i < n; i++)
-        if (!parse_int(&text, &row[i])) return;
+        if (!read_number(&text, &row[i])) return;
 }
 
 // The next value line: comment lines are skipped; at the end of the file
 // the buffer keeps the last line read, which then stands for the item.
-void next_value_line(FILE* f, char* line) {
+// *number counts the lines read so far (the number of the line in line).
+void next_value_line(FILE* f, char* line, int* number) {
     char next[LINE_SIZE];
     while (read_line(f, next, LINE_SIZE)) {
+        ++*number;
         std::snprintf(line, LINE_SIZE, "%s", next);
         if (line[0] != '#') return;
     }
+}
+
+struct Switch {
+    int* value;
+    int fallback;
+    const char* what;
+};
+
+// A switch is 0 or 1; anything else would also spill into the other weights
+// of the fingerprint.
+void check_switch(const Switch& s, int line_number) {
+    if (*s.value == 0 || *s.value == 1) return;
+    std::printf("kolvo.rc: line %d: %s %d refused (0 or 1 allowed); using %d.\n", line_number, s.what,
+                *s.value, s.fallback);
+    *s.value = s.fallback;
 }
 
 void check_size(int* value, int max, int fallback, const char* what) {
@@ -88,23 +92,39 @@ void read_values(FILE* f) {
     for (auto& row : rc_king_zone_penalty)
         for (int& v : row) v = 0;
 
-    int* const ints[] = {&tt_size, &ecache_size, &pn_max_nodes, nullptr,
-                         &zh_hand_scaling, &opt_drop_reduction, &opt_drop_pruning,
-                         &learning_enabled, &opt_futility, &opt_one_reply, &opt_recapture,
-                         &zh_king_patterns, &zh_king_zone};
+    int* const sizes[] = {&tt_size, &ecache_size, &pn_max_nodes};
+    const Switch switches[] = {
+        {&zh_hand_scaling, 1, "crazyhouse hand scaling switch"},
+        {&opt_drop_reduction, 1, "drop reduction switch"},
+        {&opt_drop_pruning, 0, "drop pruning switch"},
+        {&learning_enabled, 0, "learning switch"},
+        {&opt_futility, 1, "futility switch"},
+        {&opt_one_reply, 0, "one-reply extension switch"},
+        {&opt_recapture, 0, "recapture extension switch"},
+        {&zh_king_patterns, 1, "crazyhouse king pattern switch"},
+        {&zh_king_zone, 0, "crazyhouse king zone switch"},
+    };
     char line[LINE_SIZE] = "";
-    for (int* item : ints) {
-        next_value_line(f, line);
+    int number = 0;
+    for (int* item : sizes) {
+        next_value_line(f, line, &number);
         const char* text = line;
-        if (item) parse_int(&text, item);
-        else parse_float(line, &zh_scale);
+        read_number(&text, item);
+    }
+    next_value_line(f, line, &number);
+    parse_float(line, &zh_scale);
+    for (const Switch& sw : switches) {
+        next_value_line(f, line, &number);
+        const char* text = line;
+        read_number(&text, sw.value);
+        check_switch(sw, number);
     }
     for (auto& row : rc_zh_tropism) {
-        next_value_line(f, line);
+        next_value_line(f, line, &number);
         parse_row(line, row, 7);
     }
     for (auto& row : rc_king_zone_penalty) {
-        next_value_line(f, line);
+        next_value_line(f, line, &number);
         parse_row(line, row, 9);
     }
 
@@ -151,7 +171,7 @@ void read_rc_file() {
         rc_loaded = 0;
     }
 
-    // A weighted sum, not a bit mask: switch values above 1 carry over.
+    // A weighted sum of switches that are each 0 or 1.
     const unsigned sum = static_cast<unsigned>(rc_loaded) +
                          2u * static_cast<unsigned>(zh_hand_scaling) +
                          4u * (zh_scale == 1.0f ? 1u : 0u) +

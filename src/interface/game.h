@@ -12,21 +12,25 @@ constexpr const char* KOLVO_DATE = "2026-12-22";
 // The game state (result, engine colour, game text) lives with the position,
 // the clock settings and modes with time management, the thinking switch
 // with the thinking output: the lower layers read them there.
+#include "book/learn.h"  // the ratings
 #include "position/board.h"
 #include "search/output.h"
 #include "search/timecontrol.h"
 
-extern int own_rating, opp_rating;
-
-constexpr int LINE_SIZE = 256;
-
-// Reads one line (without its newline) into buf, keeping at most size - 1
-// characters; the rest of a longer line is consumed and dropped. Returns 0
-// at end of input when nothing was read, 1 otherwise.
-int read_line(FILE* in, char* buf, int size);
+#include "platform/input.h"
 
 // Process-clock readings around the last engine move's think (for "nps").
 extern long think_t0, think_t1;
+
+// A line read by a command (the test runner) that belongs to the command
+// loop: the loop handles it next, before thinking or reading more input.
+// Buffers hold LINE_SIZE characters.
+void hold_input_line(const char* text);
+// Copies the held line into buf and releases it; 0 when none is held.
+int take_held_line(char* buf);
+
+// Thinks in the background (pondering or analysing) until input arrives.
+void background_think();
 
 // Plays m at the game level and records it; text is its coordinate text (or
 // the line as typed) for the book's game text.

@@ -20,10 +20,10 @@
 #include "position/zobrist.h"
 #include "search/search.h"
 #include "search/think.h"
+#include "search/timecontrol.h"
 #include "search/tt.h"
 #include "stb/stb.h"
 
-int own_rating = 2000, opp_rating = 2000;
 long think_t0, think_t1;
 
 namespace {
@@ -47,7 +47,8 @@ void open_learn_files() {
         learn_files[i] = std::fopen(f.name, "rb+");
         if (learn_files[i]) continue;
         std::printf("%s", f.missing);
-        FILE* created = std::fopen(f.name, "wb+");
+        // Created without truncating: another engine may have made it meanwhile.
+        FILE* created = std::fopen(f.name, "ab+");
         if (created) {
             std::fclose(created);
             learn_files[i] = std::fopen(f.name, "rb+");
@@ -79,11 +80,13 @@ void show_board() {
 // The engine's turn: think, then play or claim.
 void engine_turn() {
     pondering = 0;
+    const int requested = move_requested;
     think_t0 = process_clock_ms();
     Move m = think();
     think_t1 = process_clock_ms();
+    move_requested = 0;  // a "?" during this search is answered by it
     ply = 0;
-    if (sitting && go_count == 0) return;
+    if (drops_sitting_move(requested)) return;
 
     bool chess_like = variant == NORMAL || variant == CRAZYHOUSE || variant == BUGHOUSE;
     // In auto mode the engine plays the side to move, whatever computer_side says.
@@ -122,7 +125,8 @@ void engine_turn() {
 }
 
 bool should_ponder() {
-    if (game_result != RESULT_NONE || auto_mode) return false;
+    // No search while the position is being edited: it is not one yet.
+    if (game_result != RESULT_NONE || auto_mode || edit_mode) return false;
     if (game_ply >= MAX_GAME_PLY) return false;
     return sitting || analyze_mode || (ponder_enabled && !edit_mode && !force_mode && game_ply > 0);
 }
@@ -144,26 +148,37 @@ void opponent_move(const char* typed) {
 
 }  // namespace
 
+namespace {
+char held_line[LINE_SIZE];
+int line_is_held;
+}  // namespace
 
-int read_line(FILE* in, char* buf, int size) {
-    int n = 0;
-    int c;
-    int got = 0;
-    while ((c = std::fgetc(in)) != EOF) {
-        got = 1;
-        if (c == '\n') break;
-        if (n < size - 1) buf[n++] = static_cast<char>(c);
-    }
-    if (n > 0 && buf[n - 1] == '\r') n--;
-    buf[n] = '\0';
-    return got;
+void hold_input_line(const char* text) {
+    std::snprintf(held_line, sizeof held_line, "%s", text);
+    line_is_held = 1;
 }
+
+int take_held_line(char* buf) {
+    if (!line_is_held) return 0;
+    std::snprintf(buf, LINE_SIZE, "%s", held_line);
+    line_is_held = 0;
+    return 1;
+}
+
+void background_think() {
+    pondering = 1;
+    think();
+    pondering = 0;
+    ply = 0;
+}
+
+
 
 void print_banner() {
     std::printf("\nKolvo %s (%s)\n\n", KOLVO_VERSION, KOLVO_DATE);
     std::printf("Kolvo comes with ABSOLUTELY NO WARRANTY; for details type 'warranty'.\n");
-    std::printf("This is free software, and you are welcome to redistribute it\n");
-    std::printf("under certain conditions; type 'distribution' for details.\n\n");
+    std::printf("This is free software, and you may redistribute it under certain conditions;"
+                " type 'distribution' for details.\n\n");
 }
 
 void print_search_stats(long ms) {
@@ -206,6 +221,7 @@ void record_game_move(const Move& m, const char* text) {
     ply = 0;
     hash_history[game_ply] = hash;
     game_moves[game_ply] = m;
+    game_variant[game_ply] = variant;
     make_move(&game_moves[game_ply], 0);
     game_undo[game_ply] = undo_stack[0];
     game_ply += 1;
@@ -222,10 +238,24 @@ void record_game_move(const Move& m, const char* text) {
 void take_back_move() {
     if (game_ply <= 0) return;
     game_ply -= 1;
+    const Move& m = game_moves[game_ply];
     undo_stack[0] = game_undo[game_ply];
+    const Variant now = variant;
+    variant = game_variant[game_ply];
+    if (variant == CRAZYHOUSE && m.from != 0 && m.captured != EMPTY) {
+        // The captor's hand may have been set since ("holding"): when the
+        // captured piece is no longer there, nothing is taken from it.
+        const int captor = white_to_move ? 1 : 0;
+        const int q = hand_piece_of_capture(m.captured, m.ep ? 0 : game_undo[game_ply].captured_promoted);
+        if (holding[captor][q] <= 0) {
+            holding[captor][q] = 0;
+            add_holding(q, captor);
+        }
+    }
     ply = 1;
     unmake_move(&game_moves[game_ply], 0);
     ply = 0;
+    variant = now;
     rebuild_piece_list();
 }
 
@@ -258,6 +288,7 @@ void startup() {
 
     std::setvbuf(stdout, nullptr, _IONBF, 0);
     std::setvbuf(stdin, nullptr, _IONBF, 0);
+    poll_console_input = 1;
 }
 
 void shutdown_engine() {
@@ -267,6 +298,7 @@ void shutdown_engine() {
     }
     free_tt();
     free_ecache();
+    stb_release();
     std::exit(0);
 }
 
@@ -287,7 +319,7 @@ void command_loop() {
         // Analysis never plays a move itself, whatever the interface sent before.
         bool engine_to_move = !edit_mode && !analyze_mode &&
                               (white_to_move == computer_side || auto_mode) && !force_mode &&
-                              !sitting && game_result == RESULT_NONE;
+                              !sits_out_turn(move_requested) && game_result == RESULT_NONE;
         if (engine_to_move && game_ply >= MAX_GAME_PLY) {
             std::printf("Game record full (%d plies): Kolvo stops moving.\n", MAX_GAME_PLY);
             force_mode = 1;
@@ -302,13 +334,15 @@ void command_loop() {
         if (xboard_mode == 0) {
             if (display_on) show_board();
             if (!auto_mode) std::printf("Kolvo: ");
+            // At the console only analysis goes on between commands.
+            if (analyze_mode && should_ponder()) background_think();
         } else if (should_ponder()) {
-            pondering = 1;
-            think();
-            pondering = 0;
-            ply = 0;
+            background_think();
+            // A "?" counts only on Kolvo's own turn, and then it moves at once.
+            if (white_to_move != computer_side) move_requested = 0;
+            if (move_requested) continue;
         }
-        if (!auto_mode && !read_line(stdin, line, LINE_SIZE)) shutdown_engine();
+        if (!auto_mode && !take_held_line(line) && !read_line(stdin, line, LINE_SIZE)) shutdown_engine();
 
         process_line(line);
     }

@@ -9,6 +9,7 @@
 #include "interface/display.h"
 #include "interface/game.h"
 #include "platform/clock.h"
+#include "platform/input.h"
 #include "position/attacks.h"
 #include "position/board.h"
 #include "position/makemove.h"
@@ -62,6 +63,161 @@ void print_epd_stats(long ms) {
     std::printf("\n");
 }
 
+// ---- EPD operations ----
+
+int piece_kind_of_letter(char c) {
+    switch (c) {
+        case 'N': return WKNIGHT;
+        case 'B': return WBISHOP;
+        case 'R': return WROOK;
+        case 'Q': return WQUEEN;
+        case 'K': return WKING;
+        case 'P': return WPAWN;
+        default: return 0;
+    }
+}
+
+int white_kind(int piece) { return piece >= WPAWN && piece <= BBISHOP ? (piece - 1) / 2 * 2 + 1 : 0; }
+
+// Does the move token (SAN such as "Nbd7", "exd5", "e8=Q+", "O-O", "N@f3",
+// or coordinate text such as "e2e4") name m, a legal move of the side to
+// move? Check and annotation marks are ignored.
+int token_names_move(const char* token, const Move& m) {
+    char t[MOVE_TEXT_SIZE * 2];
+    int n = 0;
+    for (const char* p = token; *p && n < static_cast<int>(sizeof t) - 1; p++) {
+        if (*p == 'x' || *p == '-' || *p == '=' || *p == ':') continue;
+        t[n++] = *p == '0' ? 'O' : *p;
+    }
+    while (n > 0 && (t[n - 1] == '+' || t[n - 1] == '#' || t[n - 1] == '!' || t[n - 1] == '?')) n--;
+    t[n] = '\0';
+    if (n == 0) return 0;
+
+    char coord[MOVE_TEXT_SIZE];
+    move_to_coord(coord, m);
+    if (compare_nocase(t, coord) == 0) return 1;
+
+    if (t[0] == 'O') {
+        const int code = std::strcmp(t, "OO") == 0 ? 1 : (std::strcmp(t, "OOO") == 0 ? 2 : 0);
+        return code && m.castled && (m.castled - 1) % 2 + 1 == code;
+    }
+
+    // Promotion piece at the end ("e8Q", "e8q").
+    int promo = 0;
+    if (n >= 3 && !(t[n - 1] >= '1' && t[n - 1] <= '8')) {
+        char c = t[n - 1];
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+        promo = piece_kind_of_letter(c);
+        if (!promo) return 0;
+        t[--n] = '\0';
+    }
+    if (n < 2 || t[n - 2] < 'a' || t[n - 2] > 'h' || t[n - 1] < '1' || t[n - 1] > '8') return 0;
+    const int target = square_of(t[n - 2] - 'a' + 1, t[n - 1] - '0');
+    if (target != m.target) return 0;
+    if (m.from && white_kind(m.promoted) != promo) return 0;
+
+    int kind = WPAWN, at = 0;
+    if (piece_kind_of_letter(t[0]) && t[0] != 'P') kind = piece_kind_of_letter(t[at++]);
+    else if (t[0] == 'P') at++;
+    if (t[at] == '@') {  // a drop
+        return m.from == 0 && white_kind(m.promoted) == kind && at + 3 == n;
+    }
+    if (m.from == 0 || white_kind(board[m.from]) != kind) return 0;
+    // What stands between the piece and the target square: file and/or rank of the origin.
+    int file_hint = 0, rank_hint = 0;
+    for (int i = at; i < n - 2; i++) {
+        if (t[i] >= 'a' && t[i] <= 'h' && !file_hint) file_hint = t[i] - 'a' + 1;
+        else if (t[i] >= '1' && t[i] <= '8' && !rank_hint) rank_hint = t[i] - '0';
+        else return 0;
+    }
+    // A pawn written without a file moves straight ahead.
+    if (kind == WPAWN && !file_hint) file_hint = file_of[m.target];
+    if (file_hint && file_of[m.from] != file_hint) return 0;
+    if (rank_hint && rank_of[m.from] != rank_hint) return 0;
+    return 1;
+}
+
+// The EPD operation opcode ("bm", "am") in the operations after the four
+// position fields; *operands is set to the text after the opcode (up to
+// its ";" or the end). Quoted operands are skipped whole.
+int find_operation(const char* line, const char* opcode, const char** operands) {
+    const char* p = line;
+    for (int field = 0; field < 4; field++) {
+        while (*p == ' ' || *p == '\t') p++;
+        while (*p && *p != ' ' && *p != '\t') p++;
+    }
+    const size_t len = std::strlen(opcode);
+    for (;;) {
+        while (*p == ' ' || *p == '\t' || *p == ';') p++;
+        if (!*p) return 0;
+        const char* word = p;
+        while (*p && *p != ' ' && *p != '\t' && *p != ';') p++;
+        const int is_opcode = static_cast<size_t>(p - word) == len && std::strncmp(word, opcode, len) == 0;
+        if (is_opcode) {
+            *operands = p;
+            return 1;
+        }
+        // Skip the rest of this operation.
+        int quoted = 0;
+        while (*p && (quoted || *p != ';')) {
+            if (*p == '"') quoted ^= 1;
+            p++;
+        }
+    }
+}
+
+// Does an operand of the operation starting at operands name m?
+int operands_name_move(const char* operands, const Move& m) {
+    const char* p = operands;
+    for (;;) {
+        while (*p == ' ' || *p == '\t') p++;
+        if (!*p || *p == ';') return 0;
+        char token[32];
+        int n = 0;
+        while (*p && *p != ' ' && *p != '\t' && *p != ';') {
+            if (n < static_cast<int>(sizeof token) - 1) token[n++] = *p;
+            p++;
+        }
+        token[n] = '\0';
+        if (token_names_move(token, m)) return 1;
+    }
+}
+
+// A suite line that holds a position: its first field is a board of eight
+// ranks (hands in brackets allowed) with at least one piece.
+int holds_position(const char* line) {
+    const char* p = line;
+    while (*p == ' ' || *p == '\t') p++;
+    int slashes = 0, pieces_seen = 0, in_hands = 0;
+    for (; *p && *p != ' ' && *p != '\t'; p++) {
+        if (in_hands || *p == '[') in_hands = *p != ']';  // the hands are read_fen's business
+        else if (*p == '/') slashes++;
+        else if (std::strchr("PNBRQKpnbrqk", *p)) pieces_seen++;
+        else if (!std::strchr("12345678[]~-", *p)) return 0;
+    }
+    return slashes >= 7 && pieces_seen > 0;
+}
+
+// Lines sent while the suite runs: pings (and the status and move-now
+// requests, which mean nothing between searches) are handled at once; any
+// other line ends the run and is left to the command loop, as is the end of
+// input. Returns 1 when the run must end.
+int suite_interrupted() {
+    if (!input_polled()) return 0;
+    while (input_waiting(stdin)) {
+        char text[LINE_SIZE];
+        if (!read_line(stdin, text, LINE_SIZE)) return 1;
+        if (!text[0]) continue;
+        if (std::strncmp(text, "ping", 4) == 0 || std::strcmp(text, "?") == 0 || std::strcmp(text, ".") == 0) {
+            process_line(text);
+            continue;
+        }
+        hold_input_line(text);
+        return 1;
+    }
+    return 0;
+}
+
 // Loops per second for loops run in ms milliseconds; a loop too quick for
 // the millisecond clock counts as taking one millisecond.
 int rate(long loops, long ms) {
@@ -95,9 +251,13 @@ void run_epd_file(const char* name, int seconds) {
     int count = 0, solved = 0;
     long last_ms = 0;
     char line[EPD_LINE_SIZE];
-    while (read_line(suite, line, EPD_LINE_SIZE)) {
+    while (!suite_interrupted() && read_line(suite, line, EPD_LINE_SIZE)) {
+        if (!holds_position(line)) continue;  // blank lines, comments
+        if (!read_fen(line)) {
+            std::printf("%s\n", fen_refusal());
+            continue;
+        }
         count++;
-        read_fen(line);
         pn_root_black = white_to_move ? 0 : 1;
         clear_tt();
         compute_hash();
@@ -105,11 +265,6 @@ void run_epd_file(const char* name, int seconds) {
         display_board(stdout, 1);
         pn_forced_win = 0;
         std::printf("Time: %f\n", static_cast<double>(last_ms) * 0.001);
-
-        if (input_pending()) {
-            char discard[LINE_SIZE];
-            read_line(stdin, discard, LINE_SIZE);
-        }
 
         fixed_move_time = seconds * 100;
         game_result = RESULT_NONE;  // each position is a game of its own
@@ -123,13 +278,12 @@ void run_epd_file(const char* name, int seconds) {
         if (pn_forced_win) {
             solved++;
         } else {
-            char san[MOVE_TEXT_SIZE];
-            move_to_san(san, m);
+            const char* operands = nullptr;
             int found = 0;
-            if (std::strstr(line, "bm")) {
-                found = std::strstr(line, san) != nullptr;
-            } else if (std::strstr(line, "am")) {
-                found = std::strstr(line, san) == nullptr;
+            if (find_operation(line, "bm", &operands)) {
+                found = operands_name_move(operands, m);
+            } else if (find_operation(line, "am", &operands)) {
+                found = !operands_name_move(operands, m);
             } else {
                 std::printf("No best-move or avoid-move found!");
             }

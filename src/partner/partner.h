@@ -1,18 +1,50 @@
-// Bughouse partner communication.
+// Bughouse partner communication: the partner handshake, the tells Kolvo
+// understands and answers, the hand values they change, sitting, and the
+// drop-mate threats reported after each of Kolvo's moves.
 #pragma once
 
+constexpr int PARTNER_NAME_SIZE = 256;
+// Longest tell kept for matching; the rest of a longer tell is ignored.
+constexpr int TELL_SIZE = 256;
+// Kinds of the threat memory, in report order.
+enum : int { THREAT_PAWN, THREAT_KNIGHT, THREAT_BISHOP, THREAT_ROOK, THREAT_QUEEN, THREAT_KINDS };
+
 extern int have_partner;
+extern char partner_name[PARTNER_NAME_SIZE];
+// Kolvo does not start thinking on its turn (the loop still ponders).
 extern int sitting;
+// Moves still played although the search decides to sit; the loop takes
+// one off after each of Kolvo's moves (it goes negative).
 extern int go_count;
+// The search caps its time per move.
 extern int play_fast;
-extern int partner_dead;
-extern int partner_waits;
-extern int trades_ok;
+extern int partner_dead;   // the partner is forcedly mated and sits
+extern int partner_waits;  // the partner sits rather than lose a piece that mates Kolvo
+extern int trades_ok;      // "You can trade freely." is due once the danger is gone
 // no_trade_retry lives with the holdings (position/holdings.h).
 
+// Drop-mate memory per kind: 3 when the threat was seen at the last report,
+// then one less after each report without it.
+extern int mate_threat[THREAT_KINDS];
+extern const int hand_value_default[13];
+
+// text: what follows "partner" (or "$partner"). A blank and a name start a
+// partnership (greeting once); anything else ends it.
 void set_partner(const char* text);
+// line: the whole "ptell ..." input line; the tell starts at position 6.
 void handle_ptell(const char* line);
-// After each engine move in bughouse; reset 1 clears the threat memory.
+// After each of Kolvo's moves in bughouse, with the opponent to move: tells
+// the partner which piece in the opponent's hand would mate Kolvo, and when
+// such a threat has gone. reset 1 only clears the memory. Leaves the
+// position and the hands as it found them.
 void check_partner_threats(int reset);
 // Restores the standard values of pieces in hand.
 void reset_hand_values();
+
+// The loop's rules. requested: the interface asked for a move ("go", "?"),
+// which is always answered with one.
+// Kolvo starts no search of its own on its turn: it sits, and no "go" tell
+// has moves left.
+inline bool sits_out_turn(int requested) { return sitting && go_count <= 0 && !requested; }
+// The search decided to sit: its move is dropped when go_count is exactly 0.
+inline bool drops_sitting_move(int requested) { return sitting && go_count == 0 && !requested; }

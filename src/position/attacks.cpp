@@ -4,7 +4,6 @@
 
 namespace {
 
-constexpr int KNIGHT_OFFSETS[8] = {10, -10, 14, -14, 23, -23, 25, -25};
 
 // Pieces of one colour as seen by the attack scans.
 struct Attackers {
@@ -38,18 +37,16 @@ int is_attacked(int square, int colour) {
     if (board[s + a.pawn_dir1] == a.pawn || board[s + a.pawn_dir2] == a.pawn) return 1;
     for (int k = 0; k < 8; k++)
         if (board[s + KNIGHT_OFFSETS[k]] == a.knight) return 1;
-    static constexpr int DIAG[4] = {11, -11, 13, -13};
-    static constexpr int ORTH[4] = {12, -12, 1, -1};
     for (int k = 0; k < 4; k++) {
-        int p = board[s + DIAG[k]];
+        int p = board[s + DIAGONAL_DIRS[k]];
         if (p == a.king) return 1;
-        if (p == EMPTY) p = slide_to(s + DIAG[k], DIAG[k]);
+        if (p == EMPTY) p = slide_to(s + DIAGONAL_DIRS[k], DIAGONAL_DIRS[k]);
         if (p == a.bishop || p == a.queen) return 1;
     }
     for (int k = 0; k < 4; k++) {
-        int p = board[s + ORTH[k]];
+        int p = board[s + ORTHOGONAL_DIRS[k]];
         if (p == a.king) return 1;
-        if (p == EMPTY) p = slide_to(s + ORTH[k], ORTH[k]);
+        if (p == EMPTY) p = slide_to(s + ORTHOGONAL_DIRS[k], ORTHOGONAL_DIRS[k]);
         if (p == a.rook || p == a.queen) return 1;
     }
     return 0;
@@ -60,9 +57,7 @@ int count_attackers(int square, int colour) {
     const Attackers& a = ATTACKERS[colour & 1];
     const int s = square;
     int n = 0;
-    static constexpr int ORTH[4] = {12, -12, 1, -1};
-    static constexpr int DIAG[4] = {11, -11, 13, -13};
-    for (int d : ORTH) {
+    for (int d : ORTHOGONAL_DIRS) {
         int p = board[s + d];
         if (p == a.king) {
             n++;
@@ -71,7 +66,7 @@ int count_attackers(int square, int colour) {
         if (p == EMPTY) p = slide_to(s + d, d);
         if (p == a.rook || p == a.queen) n++;
     }
-    for (int d : DIAG) {
+    for (int d : DIAGONAL_DIRS) {
         int p = board[s + d];
         if (p == a.king || (p == a.pawn && (d == a.pawn_dir1 || d == a.pawn_dir2))) {
             n++;
@@ -89,9 +84,7 @@ int is_attacked_by_non_king(int square, int colour) {
     if (!in_scan_range(square)) return 0;
     const Attackers& a = ATTACKERS[colour & 1];
     const int s = square;
-    static constexpr int DIAG[4] = {11, -11, 13, -13};
-    static constexpr int ORTH[4] = {12, -12, 1, -1};
-    for (int d : DIAG) {
+    for (int d : DIAGONAL_DIRS) {
         int p = board[s + d];
         if (p == a.pawn && (d == a.pawn_dir1 || d == a.pawn_dir2)) return 1;
         if (p == EMPTY) p = slide_to(s + d, d);
@@ -99,7 +92,7 @@ int is_attacked_by_non_king(int square, int colour) {
     }
     for (int d : KNIGHT_OFFSETS)
         if (board[s + d] == a.knight) return 1;
-    for (int d : ORTH) {
+    for (int d : ORTHOGONAL_DIRS) {
         int p = board[s + d];
         if (p == EMPTY) p = slide_to(s + d, d);
         if (p == a.rook || p == a.queen) return 1;

@@ -85,6 +85,7 @@ UndoRecord undo_stack[MAX_PLY];
 
 Move game_moves[MAX_GAME_PLY];
 UndoRecord game_undo[MAX_GAME_PLY];
+Variant game_variant[MAX_GAME_PLY];
 uint32_t hash_history[HASH_HISTORY_SIZE];
 int game_ply;
 
@@ -152,11 +153,56 @@ int piece_from_letter(char c) {
 bool is_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool at_field_end(char c) { return c == '\0' || c == '\n' || c == '\r'; }
 
-// Parses the board field into b; returns a pointer to the first blank or the end.
-const char* parse_board_field(const char* p, int* b, int* wk, int* bk) {
+// What the board field describes: the squares, the king squares, the hands
+// (when the field carries them in brackets) and the pieces marked promoted
+// with "~".
+struct BoardField {
+    int b[BOARD_SIZE];
+    int wk, bk;
+    int has_hands;
+    int hands[2][16];
+    int promoted_on[BOARD_SIZE];
+};
+
+char fen_message[128];
+
+int refuse(const char* text, char c = 0) {
+    std::snprintf(fen_message, sizeof fen_message, text, c);
+    return 0;
+}
+
+// Reads "[...]" hands (upper case white, lower case black, "-" for none);
+// p is at the "[". Returns 0 with fen_message set when they cannot be read.
+int parse_hands(const char** pp, BoardField* f) {
+    const char* p = *pp + 1;
+    f->has_hands = 1;
+    for (; *p != ']'; p++) {
+        if (at_field_end(*p) || *p == ' ' || *p == '\t')
+            return refuse("Illegal position: hands without a closing \"]\"; board unchanged.");
+        if (*p == '-') continue;
+        const int piece = piece_from_letter(*p);
+        if (piece == FRAME || piece == WKING || piece == BKING)
+            return refuse("Illegal position: no piece '%c' can be held; board unchanged.", *p);
+        const int c = piece & 1 ? 0 : 1;
+        if (f->hands[c][piece] >= MAX_HELD) {
+            std::snprintf(fen_message, sizeof fen_message,
+                          "Illegal position: more than %d pieces of one kind in hand; board unchanged.",
+                          MAX_HELD);
+            return 0;
+        }
+        f->hands[c][piece]++;
+    }
+    *pp = p;
+    return 1;
+}
+
+// Parses the board field into f; *pp ends at the first blank or the end.
+int parse_board_field(const char** pp, BoardField* f) {
     int rank_start = A8;
     int file = 0;
-    for (; !at_field_end(*p) && *p != ' '; p++) {
+    int last = 0;  // square of the last piece placed, for "~"
+    const char* p = *pp;
+    for (; !at_field_end(*p) && *p != ' ' && *p != '\t'; p++) {
         char c = *p;
         if (c >= '0' && c <= '9') {
             long n = 0;
@@ -166,23 +212,36 @@ const char* parse_board_field(const char* p, int* b, int* wk, int* bk) {
             }
             p--;
             for (long k = 0; k < n && file < 8; k++, file++)
-                if (rank_start >= A1) b[rank_start + file] = EMPTY;
+                if (rank_start >= A1) f->b[rank_start + file] = EMPTY;
             if (n > 8) file = 8;
+            last = 0;
         } else if (c == '/') {
             rank_start -= 12;
             file = 0;
+            last = 0;
+        } else if (c == '[') {
+            if (!parse_hands(&p, f)) return 0;
+            last = 0;
+        } else if (c == '~') {
+            if (last) f->promoted_on[last] = 1;
+            last = 0;
         } else if (is_letter(c)) {
+            last = 0;
             if (file < 8 && rank_start >= A1) {
                 int piece = piece_from_letter(c);
                 int s = rank_start + file;
-                if (piece != FRAME) b[s] = piece;
-                if (c == 'K') *wk = s;
-                if (c == 'k') *bk = s;
+                if (piece != FRAME) {
+                    f->b[s] = piece;
+                    last = s;
+                }
+                if (c == 'K') f->wk = s;
+                if (c == 'k') f->bk = s;
             }
             file++;
         }
     }
-    return p;
+    *pp = p;
+    return 1;
 }
 
 const char* skip_blanks(const char* p) {
@@ -197,22 +256,34 @@ const char* skip_field(const char* p) {
 
 }  // namespace
 
+const char* fen_refusal() { return fen_message; }
+
 int read_fen(const char* text) {
-    int b[BOARD_SIZE];
-    for (int s = 0; s < BOARD_SIZE; s++) b[s] = FRAME;
-    int wk = wking_loc, bk = bking_loc;
+    static BoardField f;
+    std::memset(&f, 0, sizeof f);
+    for (int s = 0; s < BOARD_SIZE; s++) f.b[s] = FRAME;
+    f.wk = wking_loc;
+    f.bk = bking_loc;
 
     const char* p = skip_blanks(text);
-    p = parse_board_field(p, b, &wk, &bk);
+    if (!parse_board_field(&p, &f)) return 0;
 
     int count = 0;
     for (int s = A1; s <= H8; s++)
-        if (b[s] != FRAME && b[s] != EMPTY) count++;
-    if (count > MAX_PIECES) return 0;
+        if (f.b[s] != FRAME && f.b[s] != EMPTY) count++;
+    if (count > MAX_PIECES) {
+        std::snprintf(fen_message, sizeof fen_message,
+                      "Illegal position: more than %d pieces; board unchanged.", MAX_PIECES);
+        return 0;
+    }
 
-    std::memcpy(board, b, sizeof board);
-    wking_loc = wk;
-    bking_loc = bk;
+    std::memcpy(board, f.b, sizeof board);
+    wking_loc = f.wk;
+    bking_loc = f.bk;
+    if (f.has_hands) {
+        std::memcpy(holding, f.hands, sizeof holding);
+        white_hand_material = black_hand_material = 0;
+    }
     white_castled = black_castled = 0;
     book_ply = 50;
 
@@ -239,6 +310,8 @@ int read_fen(const char* text) {
 
     std::memset(is_promoted, 0, sizeof is_promoted);
     rebuild_piece_list();
+    for (int s = A1; s <= H8; s++)
+        if (f.promoted_on[s] && squares[s]) is_promoted[squares[s]] = 1;
     compute_hash();
     return 1;
 }

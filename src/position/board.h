@@ -37,6 +37,9 @@ extern UndoRecord undo_stack[MAX_PLY];
 // Game record, owned by the command loop.
 extern Move game_moves[MAX_GAME_PLY];
 extern UndoRecord game_undo[MAX_GAME_PLY];
+// The rule set each game move was made under: taking a move back reverses
+// exactly what making it changed, whatever the rule set is by then.
+extern Variant game_variant[MAX_GAME_PLY];
 // Keys of every game position and of the current search line.
 constexpr int HASH_HISTORY_SIZE = MAX_GAME_PLY + MAX_PLY + 2;
 extern uint32_t hash_history[HASH_HISTORY_SIZE];
@@ -66,8 +69,14 @@ void set_piece_values(Variant v);
 
 void init_game();
 // Returns 1 when the position was set up, 0 when it was refused (more than
-// MAX_PIECES pieces); a refused FEN leaves the previous position unchanged.
+// MAX_PIECES pieces, or hands in brackets that cannot be read); a refused FEN
+// leaves the previous position unchanged and fen_refusal() says why. Hands
+// written in brackets after the board ("[Qn]": upper case white) replace both
+// hands; without them the hands stay as they were. "~" after a piece marks it
+// as promoted.
 int read_fen(const char* text);
+// The reason the last refused FEN was refused, as a line without newline.
+const char* fen_refusal();
 // Returns 0 when the board holds more pieces than can be numbered; the
 // extra pieces are then removed from the board.
 int rebuild_piece_list();

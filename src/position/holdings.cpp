@@ -43,6 +43,14 @@ void assume_partner_pieces() {
 
 }  // namespace
 
+uint32_t hands_key() {
+    uint32_t key = HOLD_HASH_START;
+    for (int c = 0; c < 2; c++)
+        for (int p = WPAWN + c; p <= WBISHOP + c; p += 2)
+            for (int k = 1; k <= holding[c][p] && k < BOARD_SIZE; k++) key ^= zobrist[p][k];
+    return key;
+}
+
 void parse_holding(const char* text) {
     for (auto& row : holding)
         for (int& n : row) n = 0;

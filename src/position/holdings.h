@@ -18,6 +18,15 @@ constexpr int MAX_HELD = 32;
 extern char holding_text[HOLDING_TEXT_SIZE];  // last "holding" text (bughouse)
 extern int no_trade_retry;
 
+// The piece a capture puts in the captor's hand: the captured piece in the
+// captor's colour, or a pawn of the captor's colour when it had been promoted.
+inline int hand_piece_of_capture(int captured, int was_promoted) {
+    return was_promoted ? pawn_of_captor[captured] : flip_piece[captured];
+}
+
+// The key of the hands as they stand (HOLD_HASH_START when both are empty).
+uint32_t hands_key();
+
 // p is the piece code as held; c the owner (0 white, 1 black). Inline: they
 // run inside make/unmake.
 // A captured piece enters the captor's hand (only crazyhouse keeps the hand).

@@ -121,7 +121,7 @@ void make_move(const Move* list, int i) {
     pieces[mover_num] = t;
     if (cap != EMPTY) {
         side_pieces[cap & 1] &= ~number_bit(cn);
-        if (zh_holdings()) add_holding(is_promoted[cn] ? pawn_of_captor[cap] : flip_piece[cap], c);
+        if (zh_holdings()) add_holding(hand_piece_of_capture(cap, is_promoted[cn]), c);
         material -= piece_value[cap];
         hash ^= zobrist[cap][t];
         num_pieces--;
@@ -238,7 +238,7 @@ void unmake_move(const Move* list, int i) {
     }
     if (cap != EMPTY) {
         side_pieces[cap & 1] |= number_bit(cn);
-        if (zh_holdings()) remove_holding(u.captured_promoted ? pawn_of_captor[cap] : flip_piece[cap], c);
+        if (zh_holdings()) remove_holding(hand_piece_of_capture(cap, u.captured_promoted), c);
         hash ^= zobrist[cap][t];
         material += piece_value[cap];
         num_pieces++;

@@ -251,9 +251,9 @@ Move* gen_drops(Move* m, const Move* list_start) {
     const int* hand = holding[c];
     // Held kinds in drop order: pawn first, then knight, bishop, rook, queen.
     int kinds[5], k = 0;
-    const int pawn = hand[WPAWN + c] ? WPAWN + c : 0;
+    const int pawn = hand[WPAWN + c] > 0 ? WPAWN + c : 0;
     for (int p : {WKNIGHT, WBISHOP, WROOK, WQUEEN})
-        if (hand[p + c]) kinds[k++] = p + c;
+        if (hand[p + c] > 0) kinds[k++] = p + c;
     if (!pawn && !k) return m;
     // A drop needs a free piece number.
     if (num_pieces >= MAX_PIECES) return m;

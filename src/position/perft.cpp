@@ -4,17 +4,25 @@
 #include "position/board.h"
 #include "position/makemove.h"
 #include "position/movegen.h"
+#include "position/rules.h"
 
 int64_t perft_nodes;
 
 namespace {
 
 void perft_node(int depth) {
+    if (losers_bare_king()) return;  // the game is over
     Move moves[MAX_MOVES];
-    captures = 0;
-    gen_moves(moves);
-    const int n = num_moves;
     const int check = in_check();
+    int n;
+    if (variant == LOSERS) {
+        // Captures are compulsory: the searches' move list.
+        n = gen_losers_moves(moves, check);
+    } else {
+        captures = 0;
+        gen_moves(moves);
+        n = num_moves;
+    }
     if (depth == 1) {
         for (int i = 0; i < n; i++) {
             make_move(moves, i);

@@ -49,9 +49,22 @@ constexpr int PIECE_CODES = 17;
 constexpr int MAX_MOVES = 512;
 constexpr int MAX_PLY = 300;
 constexpr int MAX_GAME_PLY = 600;
+
+// One mate scale: a side mated at ply p scores p - MATE, and scores beyond
+// +-MATE_BOUND are mate scores.
 constexpr int MATE = 1000000;
+constexpr int MATE_BOUND = 999500;
+constexpr int mated_at(int p) { return p - MATE; }
+constexpr int mate_at(int p) { return MATE - p; }
+constexpr bool is_mate_score(int s) { return s > MATE_BOUND || s < -MATE_BOUND; }
 
 constexpr int square_of(int file, int rank) { return 12 * rank + file + 13; }
+
+// Direction offsets on the mailbox, in the order every walk uses them.
+constexpr int ORTHOGONAL_DIRS[4] = {12, -12, 1, -1};
+constexpr int DIAGONAL_DIRS[4] = {11, -11, 13, -13};
+constexpr int KNIGHT_OFFSETS[8] = {10, -10, 14, -14, 23, -23, 25, -25};
+constexpr int KING_OFFSETS[8] = {13, 12, 11, 1, -1, -11, -12, -13};
 
 struct Move {
     int32_t from;      // 0 for a drop

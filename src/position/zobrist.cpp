@@ -1,6 +1,7 @@
 #include "position/zobrist.h"
 
 #include "position/board.h"
+#include "position/holdings.h"
 
 uint32_t zobrist[PIECE_CODES][BOARD_SIZE];
 uint32_t hash = HASH_START;
@@ -63,7 +64,7 @@ void compute_hash() {
     hash = HASH_START;
     for (int s = 0; s < BOARD_SIZE; s++)
         if (board[s] != FRAME && board[s] != EMPTY) hash ^= zobrist[board[s]][s];
-    hold_hash = HOLD_HASH_START;
+    hold_hash = hands_key();
 }
 
 int is_draw() {

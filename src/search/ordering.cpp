@@ -61,11 +61,8 @@ namespace {
 // the order the exchange lists take them.
 template <class Fn>
 inline void for_each_attacker(int square, Fn&& fn) {
-    static const int orthogonal[4] = {12, -12, 1, -1};
-    static const int diagonal[4] = {11, -11, 13, -13};
-    static const int knight[8] = {10, -10, 14, -14, 23, -23, 25, -25};
 
-    for (int d : orthogonal) {
+    for (int d : ORTHOGONAL_DIRS) {
         int s = square + d;
         int p = board[s];
         if (p == WKING || p == BKING) {
@@ -78,7 +75,7 @@ inline void for_each_attacker(int square, Fn&& fn) {
         }
         if (p == WROOK || p == BROOK || p == WQUEEN || p == BQUEEN) fn(p, s);
     }
-    for (int d : diagonal) {
+    for (int d : DIAGONAL_DIRS) {
         int s = square + d;
         int p = board[s];
         if (p == WPAWN || p == BPAWN) {
@@ -96,7 +93,7 @@ inline void for_each_attacker(int square, Fn&& fn) {
         }
         if (p == WBISHOP || p == BBISHOP || p == WQUEEN || p == BQUEEN) fn(p, s);
     }
-    for (int d : knight) {
+    for (int d : KNIGHT_OFFSETS) {
         int p = board[square + d];
         if (p == WKNIGHT || p == BKNIGHT) fn(p, square + d);
     }

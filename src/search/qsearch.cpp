@@ -9,9 +9,14 @@
 #include "search/search.h"
 #include "search/tt.h"
 
+namespace {
+// Delta pruning: a capture whose gain stays this far below alpha is skipped.
+constexpr int QS_DELTA_MARGIN = 150;
+}  // namespace
+
 int qsearch(int alpha, int beta, int qdepth) {
     pv_len[ply] = ply;
-    if ((node_count & 8191) == 0 && check_time_and_input()) return 0;
+    if ((node_count & CHECK_INTERVAL_MASK) == 0 && check_time_and_input()) return 0;
 
     if (qdepth <= 0 || ply > search_depth_limit()) {
         // The caller counts this node after the call; it is not a node.
@@ -22,21 +27,9 @@ int qsearch(int alpha, int beta, int qdepth) {
 
     const int alpha0 = alpha;
     int score = 0, best_move = -1;
-    switch (probe_qtt(&score, &best_move)) {
-    case UPPER:
-        if (score <= alpha) return score;
-        if (score < beta) beta = score;
-        break;
-    case LOWER:
-        if (score >= beta) return score;
-        if (score > alpha) alpha = score;
-        break;
-    case EXACT:
-        return score;
-    default:
-        best_move = -1;
-        break;
-    }
+    const int bound = probe_qtt(&score, &best_move);
+    if (tt_bound_decides(bound, score, &alpha, &beta)) return score;
+    if (bound != UPPER && bound != LOWER) best_move = -1;
 
     const int stand_pat = eval();
     if (stand_pat >= beta) {
@@ -44,7 +37,7 @@ int qsearch(int alpha, int beta, int qdepth) {
         return stand_pat;
     }
     if (stand_pat > alpha) alpha = stand_pat;
-    const int delta = alpha - stand_pat - 150;
+    const int delta = alpha - stand_pat - QS_DELTA_MARGIN;
 
     Move list[MAX_MOVES];
     int scores[MAX_MOVES];

@@ -10,6 +10,7 @@
 #include "position/board.h"
 #include "position/makemove.h"
 #include "position/movegen.h"
+#include "position/rules.h"
 #include "position/zobrist.h"
 #include "search/ordering.h"
 #include "search/qsearch.h"
@@ -44,7 +45,30 @@ int history_table[144][144];
 namespace {
 
 constexpr uint32_t NULL_MOVE_KEY = 0xdeadbeefu;
-constexpr int CHECK_INTERVAL_MASK = 8191;
+
+// Null move: the depth of the reduced search. Crazyhouse reduces less, as
+// drops make zugzwang-like threats common; normal chess reduces more deep.
+constexpr int NULL_R_DROPS_DEEP = 3, NULL_R_DROPS_SHALLOW = 2, NULL_DROPS_DEEP_FROM = 4;
+constexpr int NULL_R_DEEPEST = 5, NULL_DEEPEST_FROM = 12;
+constexpr int NULL_R_DEEP = 4, NULL_DEEP_FROM = 7;
+constexpr int NULL_R_SHALLOW = 3;
+
+inline int null_move_depth(int depth) {
+    if (variant == CRAZYHOUSE || variant == BUGHOUSE)
+        return depth >= NULL_DROPS_DEEP_FROM ? depth - NULL_R_DROPS_DEEP : depth - NULL_R_DROPS_SHALLOW;
+    if (depth >= NULL_DEEPEST_FROM) return depth - NULL_R_DEEPEST;
+    if (depth >= NULL_DEEP_FROM) return depth - NULL_R_DEEP;
+    return depth - NULL_R_SHALLOW;
+}
+
+// Razoring and futility by material: three plies from the horizon a node this
+// far below alpha is searched one ply less; two plies out, moves that cannot
+// reach alpha by this margin are pruned; at the last ply the margin is
+// smaller in normal chess than in the variants.
+constexpr int RAZOR_MARGIN = 900;
+constexpr int FUTILITY_MARGIN_2 = 500;
+constexpr int FUTILITY_MARGIN_1_NORMAL = 150;
+constexpr int FUTILITY_MARGIN_1_VARIANTS = 200;
 
 // Recapture classes by piece code; knights and bishops share one.
 constexpr int value_class[PIECE_CODES] = {0, 1, 1, 2, 2, 5, 5, 3, 3, 4, 4, 2, 2, 0, 0, 0, 0};
@@ -53,8 +77,19 @@ inline int class_of(int piece) {
     return piece >= 0 && piece < PIECE_CODES ? value_class[piece] : 0;
 }
 
+// A killer that has cut more often than the one above it changes places.
+inline void promote_killer(Move& upper, int& upper_hits, Move& lower, int& lower_hits) {
+    if (lower_hits <= upper_hits) return;
+    const Move t = upper;
+    upper = lower;
+    lower = t;
+    const int h = upper_hits;
+    upper_hits = lower_hits;
+    lower_hits = h;
+}
+
 // Losers evaluation reports a decided game as +-1000000.
-inline int losers_mate(int r) { return r > 0 ? INF - ply : ply - INF; }
+inline int losers_mate(int r) { return r > 0 ? mate_at(ply) : mated_at(ply); }
 
 inline void copy_pv(const Move& m) {
     Move* row = pv_table[ply];
@@ -74,24 +109,10 @@ void update_killers(int p, const Move& m) {
         killer1_hits[p] += 1;
     } else if (same_move(m, killer2[p])) {
         killer2_hits[p] += 1;
-        if (killer2_hits[p] > killer1_hits[p]) {
-            Move t = killer1[p];
-            killer1[p] = killer2[p];
-            killer2[p] = t;
-            int h = killer1_hits[p];
-            killer1_hits[p] = killer2_hits[p];
-            killer2_hits[p] = h;
-        }
+        promote_killer(killer1[p], killer1_hits[p], killer2[p], killer2_hits[p]);
     } else if (same_move(m, killer3[p])) {
         killer3_hits[p] += 1;
-        if (killer3_hits[p] > killer2_hits[p]) {
-            Move t = killer2[p];
-            killer2[p] = killer3[p];
-            killer3[p] = t;
-            int h = killer2_hits[p];
-            killer2_hits[p] = killer3_hits[p];
-            killer3_hits[p] = h;
-        }
+        promote_killer(killer2[p], killer2_hits[p], killer3[p], killer3_hits[p]);
     } else {
         killer3[p] = m;
         killer3_hits[p] = 1;
@@ -130,7 +151,7 @@ int search(int alpha, int beta, int depth, int is_null) {
     if ((path[ply].captured != EMPTY || ply == 2) && variant == SUICIDE && num_pieces <= 3 && stb_loaded) {
         egtb_probes += 1;
         int r = stb_probe(white_to_move);
-        if (r != -128) {
+        if (r != STB_UNKNOWN) {
             egtb_hits += 1;
             return r == 0 ? 0 : r > 0 ? r + STB_SCORE : r - STB_SCORE;
         }
@@ -157,7 +178,7 @@ int search(int alpha, int beta, int depth, int is_null) {
         if (variant == SUICIDE) return eval();
         if (variant == LOSERS) {
             int r = eval();
-            return (r == INF || r == -INF) ? losers_mate(r) : r;
+            return (r == MATE || r == -MATE) ? losers_mate(r) : r;
         }
         captures = 1;
         int r = qsearch(alpha, beta, limit);
@@ -166,25 +187,10 @@ int search(int alpha, int beta, int depth, int is_null) {
     }
 
     int threat = 0, null_ok = 1, hash_move = -1, score = 0;
-    switch (probe_tt(&score, alpha, beta, &hash_move, &threat, &null_ok, depth)) {
-    case UPPER:
-        if (score <= alpha) return score;
-        if (score < beta) beta = score;
-        hash_move = -1;
-        break;
-    case LOWER:
-        if (score >= beta) return score;
-        if (score > alpha) alpha = score;
-        break;
-    case EXACT:
-        return score;
-    case TT_MISS:
-        threat = 0;
-        hash_move = -1;
-        break;
-    default:
-        break;
-    }
+    const int bound = probe_tt(&score, alpha, beta, &hash_move, &threat, &null_ok, depth);
+    if (tt_bound_decides(bound, score, &alpha, &beta)) return score;
+    if (bound == UPPER || bound == TT_MISS) hash_move = -1;
+    if (bound == TT_MISS) threat = 0;
     if (hash_move == NO_MOVE) hash_move = -1;
 
     Move list[MAX_MOVES];
@@ -195,7 +201,7 @@ int search(int alpha, int beta, int depth, int is_null) {
 
     if (variant == LOSERS) {
         int r = eval();
-        if (r == INF || r == -INF) return losers_mate(r);
+        if (r == MATE || r == -MATE) return losers_mate(r);
         count = gen_losers_moves(list, in_chk);
         listed = true;
     }
@@ -218,10 +224,7 @@ int search(int alpha, int beta, int depth, int is_null) {
         // Nobody is in check after a null move from a position without check.
         check_at[ply] = 0;
 
-        int reduced;
-        if (variant == CRAZYHOUSE || variant == BUGHOUSE) reduced = depth > 3 ? depth - 3 : depth - 2;
-        else reduced = depth > 11 ? depth - 5 : depth > 6 ? depth - 4 : depth - 3;
-        int s = -search(-beta, -beta + 1, reduced, 1);
+        int s = -search(-beta, -beta + 1, null_move_depth(depth), 1);
 
         hash ^= NULL_MOVE_KEY;
         fifty -= 1;
@@ -244,16 +247,16 @@ int search(int alpha, int beta, int depth, int is_null) {
         }
     }
 
-    int best = -INF;
+    int best = -MATE;
     int fprune = 0, fmax = 0;
     if (phase != ENDGAME && variant != SUICIDE && opt_futility && extended == 0) {
         const int m = white_to_move ? material : -material;
-        if (depth == 3 && m + 900 <= alpha) depth = 2;
-        if (depth == 2 && m + 500 <= alpha) {
+        if (depth == 3 && m + RAZOR_MARGIN <= alpha) depth = 2;
+        if (depth == 2 && m + FUTILITY_MARGIN_2 <= alpha) {
             fprune = 1;
-            fmax = best = m + 500;
+            fmax = best = m + FUTILITY_MARGIN_2;
         }
-        const int margin = variant == NORMAL ? 150 : 200;
+        const int margin = variant == NORMAL ? FUTILITY_MARGIN_1_NORMAL : FUTILITY_MARGIN_1_VARIANTS;
         if (depth == 1 && m + margin <= alpha) {
             fprune = 1;
             fmax = best = m + margin;
@@ -356,10 +359,8 @@ int search(int alpha, int beta, int depth, int is_null) {
     }
 
     if (no_legal_move) {
-        int s;
-        if (variant == SUICIDE || variant == LOSERS) s = INF - ply;
-        else if (in_check()) s = ply - INF;
-        else s = 0;
+        const int outcome = no_move_outcome();
+        const int s = outcome > 0 ? MATE - ply : (outcome < 0 ? ply - MATE : 0);
         store_tt(s, alpha0, beta, 0, threat, depth);
         return s;
     }
@@ -369,9 +370,31 @@ int search(int alpha, int beta, int depth, int is_null) {
     if (best <= alpha0) {
         if (!fprune) store_tt(best, alpha0, beta, idx, threat, depth);
     } else if (fprune) {
-        store_tt(best, -INF, -INF, idx, threat, depth);
+        store_tt(best, -MATE, -MATE, idx, threat, depth);
     } else {
         store_tt(best, alpha0, beta, idx, threat, depth);
     }
     return best;
+}
+
+void reset_search_stats() {
+    node_count = 0;
+    qnode_count = 0;
+    egtb_probes = 0;
+    egtb_hits = 0;
+    ecache_probes = 0;
+    ecache_hits = 0;
+    tt_probes = 0;
+    tt_hits = 0;
+    tt_stores = 0;
+    null_cuts = 0;
+    null_tries = 0;
+    threat_exts = 0;
+    fail_highs = 0;
+    first_fail_highs = 0;
+    check_exts = 0;
+    recapture_exts = 0;
+    drop_reductions = 0;
+    futility_prunes = 0;
+    time_extended = 0;
 }

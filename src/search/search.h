@@ -5,13 +5,12 @@
 
 #include "position/types.h"
 
-constexpr int INF = 1000000;
 // Returned by qsearch when the side to move can capture the king.
 constexpr int ILLEGAL_SCORE = 50000;
 // A null-move score below this means a mate threat.
-constexpr int MATE_THREAT = -999900;
+constexpr int MATE_THREAT = mated_at(100);
 // Suicide endgame-table results are offset by this.
-constexpr int STB_SCORE = 999871;
+constexpr int STB_SCORE = MATE - 129;
 
 // Root state, kept by the root driver and read below the root.
 extern int legal_root_moves;
@@ -29,6 +28,9 @@ extern signed char completed_depth;
 constexpr int PV_TEXT_SIZE = 256;
 extern char pv_text[PV_TEXT_SIZE];
 extern int restarts;
+
+// Nodes between two clock and input checks, less one.
+constexpr int CHECK_INTERVAL_MASK = 8191;
 
 // Search statistics, reset by think.
 extern long node_count, qnode_count;
@@ -56,6 +58,10 @@ extern int pv_len[MAX_PLY];
 extern Move killer1[MAX_PLY], killer2[MAX_PLY], killer3[MAX_PLY];
 extern int killer1_hits[MAX_PLY], killer2_hits[MAX_PLY], killer3_hits[MAX_PLY];
 extern int history_table[144][144];
+
+// Zeroes every search, table and cache counter and the time-extension flag
+// (think does this before each search).
+void reset_search_stats();
 
 // Deepest full-width ply: max_depth, held to what the per-ply arrays allow.
 int search_depth_limit();

@@ -15,6 +15,7 @@
 #include "position/makemove.h"
 #include "position/movegen.h"
 #include "position/notation.h"
+#include "position/rules.h"
 #include "position/zobrist.h"
 #include "proof/pn.h"
 #include "search/ordering.h"
@@ -39,6 +40,13 @@ int restarts;
 
 namespace {
 
+// Aspiration windows: half-width around the previous score, and the wider
+// window after a failure (variant scores swing more).
+constexpr int ASPIRATION_NORMAL = 35, ASPIRATION_VARIANTS = 100;
+constexpr int ASPIRATION_WIDE_NORMAL = 350, ASPIRATION_WIDE_VARIANTS = 600;
+// Mates within this many plies are announced (kibitz, or told to the partner).
+constexpr int MATE_TOLD = mate_at(400);
+
 bool is_no_move(const Move& m) { return m.from == dummy_move.from && m.target == dummy_move.target; }
 
 bool marked_lost(int i) { return i < MAX_PLY && root_lost[i]; }
@@ -50,28 +58,6 @@ void copy_pv_to_root(const Move& m) {
     pv_table[1][1] = m;
     for (int j = 2; j < len; j++) pv_table[1][j] = pv_table[2][j];
     pv_len[1] = len;
-}
-
-void reset_statistics() {
-    node_count = 0;
-    qnode_count = 0;
-    egtb_probes = 0;
-    egtb_hits = 0;
-    ecache_probes = 0;
-    ecache_hits = 0;
-    tt_probes = 0;
-    tt_hits = 0;
-    tt_stores = 0;
-    null_cuts = 0;
-    null_tries = 0;
-    threat_exts = 0;
-    fail_highs = 0;
-    first_fail_highs = 0;
-    check_exts = 0;
-    recapture_exts = 0;
-    drop_reductions = 0;
-    futility_prunes = 0;
-    time_extended = 0;
 }
 
 // Counts the legal root moves; returns the index of the last legal one (-1
@@ -264,12 +250,9 @@ Move root_search(int alpha, int beta, int depth) {
 
     if (no_legal) {
         if (!pondering) {
-            if (variant == SUICIDE || variant == LOSERS)
-                game_result = white_to_move ? RESULT_WHITE_MATES : RESULT_BLACK_MATES;
-            else if (in_check())
-                game_result = white_to_move ? RESULT_BLACK_MATES : RESULT_WHITE_MATES;
-            else
-                game_result = RESULT_DRAW;
+            const int outcome = no_move_outcome();
+            const int white_wins = white_to_move ? outcome > 0 : outcome < 0;
+            game_result = outcome == 0 ? RESULT_DRAW : (white_wins ? RESULT_WHITE_MATES : RESULT_BLACK_MATES);
         }
         return best;
     }
@@ -290,7 +273,7 @@ Move think() {
     for (;;) {  // one pass; a restart runs the next
         ply = 1;
         pn_forced_win = 0;
-        reset_statistics();
+        reset_search_stats();
         completed_depth = 0;
         root_best_index = -1;
 
@@ -363,12 +346,12 @@ Move think() {
             while (iter_depth <= max_depth) {
                 if (elapsed_cs(read_clock(), search_start) > 0.7 * time_budget && iter_depth > 2) break;
                 root_fail_low = 0;
-                int w = variant == NORMAL ? 35 : 100;
+                int w = variant == NORMAL ? ASPIRATION_NORMAL : ASPIRATION_VARIANTS;
                 Move m = root_search(prev - w, prev + w, iter_depth);
                 if (game_result != RESULT_NONE) break;
 
                 root_fail_low = root_best_score <= prev - w ? 1 : 0;
-                int wide = variant == NORMAL ? 350 : 600;
+                int wide = variant == NORMAL ? ASPIRATION_WIDE_NORMAL : ASPIRATION_WIDE_VARIANTS;
                 int s = root_best_score;
                 if (s <= prev - w && !stop_search) {
                     m = root_search(s - wide, s, iter_depth);
@@ -411,7 +394,7 @@ Move think() {
                     pv_to_text();
                     if (!stop_search) completed_depth = static_cast<signed char>(iter_depth);
                     if (iter_depth >= 2) print_pv_line(root_best_score);
-                    if (root_best_score > 900000 && MATE - root_best_score < iter_depth) break;
+                    if (root_best_score > MATE_BOUND && MATE - root_best_score < iter_depth) break;
                 }
                 if (stop_search) break;
                 for (int p = 0; p < MAX_PLY; p++) killer1_hits[p] = killer2_hits[p] = killer3_hits[p] = 0;
@@ -454,14 +437,14 @@ Move think() {
 
         int score = iterations_skipped ? 0 : prev;
         if (!pondering) {
-            if (score == MATE - 2)
+            if (score == mate_at(2))
                 game_result = white_to_move ? RESULT_WHITE_MATES : RESULT_BLACK_MATES;
-            else if (score == -(MATE - 2))
+            else if (score == mated_at(2))
                 game_result = white_to_move ? RESULT_BLACK_MATES : RESULT_WHITE_MATES;
         }
 
         if (post_thinking && xboard_mode && !pondering && game_result == RESULT_NONE && !pn_forced_win) {
-            if (score > 999600) {
+            if (score > MATE_TOLD) {
                 if (variant == BUGHOUSE)
                     std::printf("tellics ptell Mate in %d, give him no more pieces.\n", (MATE - score) / 2);
                 else
@@ -474,9 +457,19 @@ Move think() {
             variant != BUGHOUSE && root_best_index != -1)
             learn_position(score, root_best_index, completed_depth);
 
-        if (variant == BUGHOUSE) {
-            if (score > -999900) {
-                if (!trades_ok && !no_trade_retry) {
+        // A ponder search decides nothing: it tells nothing.
+        if (variant == BUGHOUSE && !pondering) {
+            // Every move loses the piece that mates the partner (its "---"
+            // tell weighs it at 50000): wait for the partner instead.
+            constexpr int LOSES_MATING_PIECE_LOW = -60000, LOSES_MATING_PIECE_HIGH = -40000;
+            if (score > LOSES_MATING_PIECE_LOW && score < LOSES_MATING_PIECE_HIGH && !partner_dead &&
+                is_no_move(pn_move)) {
+                sitting = 1;
+                std::printf("tellics ptell I'll have to sit...(lose piece that mates you)\n");
+            }
+            if (score > MATE_THREAT) {
+                // (After a game-ending search the score says nothing.)
+                if (!trades_ok && !no_trade_retry && game_result == RESULT_NONE) {
                     trades_ok = 1;
                     std::printf("tellics ptell You can trade freely.\n");
                 }
@@ -487,6 +480,8 @@ Move think() {
                     reset_ecache();
                     trades_ok = 0;
                     std::printf("tellics ptell ---trades\n");
+                    // A mate claimed from this pass's score is decided again.
+                    game_result = RESULT_NONE;
                     continue;
                 }
                 sitting = 1;

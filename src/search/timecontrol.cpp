@@ -12,6 +12,7 @@ int xboard_mode;
 int ponder_enabled = 1;
 int pondering;
 int analyze_mode;
+int move_requested;
 int moves_per_tc = 40;
 int tc_minutes = 5;
 int tc_seconds;
@@ -81,13 +82,38 @@ int allocate_time() {
     return static_cast<int>(t);
 }
 
+int poll_console_input;
+
+namespace {
+
+// Drops the line end right after a consumed "?" or ".", when it is there
+// already (never waits for it).
+void drop_line_end() {
+    if (!input_waiting(stdin)) return;
+    int c = std::fgetc(stdin);
+    if (c == '\r' && input_waiting(stdin)) c = std::fgetc(stdin);
+    if (c != '\n' && c != '\r' && c != EOF) std::ungetc(c, stdin);
+}
+
+}  // namespace
+
+int input_polled() {
+    if (xboard_mode != 0) return 1;
+    if (!poll_console_input) return 0;
+    return analyze_mode || input_is_terminal(stdin);
+}
+
 int input_pending() {
-    if (xboard_mode == 0) return 0;
+    if (!input_polled()) return 0;
     if (!input_waiting(stdin)) return 0;
     int c = std::fgetc(stdin);
-    if (c == '?') return 1;
+    if (c == '?') {
+        move_requested = 1;
+        drop_line_end();
+        return 1;
+    }
     if (c == '.') {
-        std::fgetc(stdin);
+        drop_line_end();
         long e = elapsed_cs(read_clock(), search_start);
         if (xboard_mode == 1)
             std::printf("stat01: %ld %ld %d %d %d\n", e, static_cast<long>(node_count), iter_depth,

@@ -37,7 +37,18 @@ TimeStamp read_clock();
 int elapsed_cs(TimeStamp now, TimeStamp then);
 // Centiseconds to spend on the next move; may draw on time_bank.
 int allocate_time();
-// 1 when the search should stop because of input. In xboard mode it may
-// consume "?" (move now) or "." and its line end (prints the status line);
+// Whether the console is polled at all (set at start-up; off for the
+// tests and benchmarks, which drive the library without a console).
+extern int poll_console_input;
+// 1 when input_pending looks at standard input: always under an interface;
+// at the console (when poll_console_input is set) while analysing, and while
+// thinking when a person types at a terminal. Scripts piped into the console
+// keep their searches' full time.
+int input_polled();
+// 1 when the search should stop because of input. It may consume "?" (move
+// now) or "." (prints the status line), each with a line end that follows;
 // any other character is pushed back for the command loop.
 int input_pending();
+// Set when "?" is read here or the interface sends "go": Kolvo's next turn
+// plays a move even while it sits. The loop clears it after that turn.
+extern int move_requested;

@@ -8,10 +8,27 @@
 
 // Probe results: a bound type, or TT_SHALLOW (found, not deep enough) or TT_MISS.
 enum : int { TT_SHALLOW = 0, UPPER = 1, LOWER = 2, EXACT = 3, TT_MISS = 4 };
+// Applies a table bound to the window: 1 when the stored score decides the
+// node (exact, or a bound outside the window), else narrows the window.
+inline int tt_bound_decides(int bound, int score, int* alpha, int* beta) {
+    switch (bound) {
+    case UPPER:
+        if (score <= *alpha) return 1;
+        if (score < *beta) *beta = score;
+        return 0;
+    case LOWER:
+        if (score >= *beta) return 1;
+        if (score > *alpha) *alpha = score;
+        return 0;
+    case EXACT:
+        return 1;
+    default:
+        return 0;
+    }
+}
+
 // Move index meaning "no best move".
 constexpr int NO_MOVE = 500;
-// Scores beyond this are mate scores.
-constexpr int MATE_BOUND = 999500;
 constexpr int DEFAULT_TT_SIZE = 300000;
 
 struct TTEntry {

@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "position/board.h"
+#include "position/holdings.h"
 #include "position/zobrist.h"
+#include "snapshot.h"
 
 namespace {
 
@@ -107,6 +111,47 @@ TEST(Fen, TooManyPiecesIsRefusedAndPositionKept) {
     EXPECT_EQ(read_fen("pppppppp/pppppppp/pppppppp/pppppppp/pppppppp/pppppppp/pppppppp/pppppppp w - -"), 0);
     EXPECT_EQ(num_pieces, 32);
     EXPECT_EQ(board[E1], WKING);
+}
+
+TEST(Fen, HandsInBrackets) {
+    init_zobrist();
+    init_game();
+    compute_hash();
+    ASSERT_EQ(read_fen("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR[QPPn] w KQkq - 0 1"), 1);
+    EXPECT_EQ(holding[0][WQUEEN], 1);
+    EXPECT_EQ(holding[0][WPAWN], 2);
+    EXPECT_EQ(holding[1][BKNIGHT], 1);
+    EXPECT_EQ(hold_hash, HOLD_HASH_START ^ zobrist[WQUEEN][1] ^ zobrist[WPAWN][1] ^ zobrist[WPAWN][2] ^
+                             zobrist[BKNIGHT][1]);
+    EXPECT_EQ(num_pieces, 32);
+    // Empty hands written as [] or [-] empty both hands.
+    ASSERT_EQ(read_fen("4k3/8/8/8/8/8/8/4K3[-] w - -"), 1);
+    EXPECT_EQ(holding[0][WQUEEN] + holding[0][WPAWN] + holding[1][BKNIGHT], 0);
+    EXPECT_EQ(hold_hash, HOLD_HASH_START);
+}
+
+TEST(Fen, UnreadableHandsAreRefusedAndPositionKept) {
+    struct Case {
+        const char* fen;
+        const char* reason;
+    } cases[] = {
+        {"4k3/8/8/8/8/8/8/4K3[Qx] w - -", "no piece 'x' can be held"},
+        {"4k3/8/8/8/8/8/8/4K3[K] w - -", "no piece 'K' can be held"},
+        {"4k3/8/8/8/8/8/8/4K3[Q1] w - -", "no piece '1' can be held"},
+        {"4k3/8/8/8/8/8/8/4K3[Qn w - -", "without a closing \"]\""},
+        {"4k3/8/8/8/8/8/8/4K3[", "without a closing \"]\""},
+        {"4k3/8/8/8/8/8/8/4K3[PPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPP] w - -", "more than 32 pieces of one kind"},
+    };
+    init_zobrist();
+    init_game();
+    compute_hash();
+    parse_holding("[N] [b]");
+    const PositionSnapshot before = PositionSnapshot::take();
+    for (const auto& c : cases) {
+        EXPECT_EQ(read_fen(c.fen), 0) << c.fen;
+        EXPECT_NE(std::string(fen_refusal()).find(c.reason), std::string::npos) << c.fen << ": " << fen_refusal();
+        EXPECT_EQ(PositionSnapshot::take().diff(before), "") << c.fen;
+    }
 }
 
 TEST(Fen, PromotionFlagFollowsPieceAcrossRebuild) {

@@ -179,14 +179,32 @@ TEST_F(ConfigFile, FingerprintIsAWeightedSum) {
         {"1.0", {"0", "0", "0", "0", "0", "0", "0", "0", "0"}, "5"},
         {"1", {"1", "1", "1", "1", "1", "1", "1", "1", "1"}, "255"},
         {"0.9", {"1", "1", "0", "0", "1", "0", "0", "1", "0"}, "107"},
-        // Values other than 0 and 1 carry into the other weights.
-        {"1.0", {"2", "0", "0", "0", "0", "0", "0", "0", "0"}, "9"},
-        {"1.0", {"0", "0", "0", "0", "0", "0", "0", "0", "3"}, "389"},
+        // Values other than 0 and 1 are refused for the default, so nothing
+        // carries into the other weights.
+        {"1.0", {"2", "0", "0", "0", "0", "0", "0", "0", "0"}, "7"},
+        {"1.0", {"0", "0", "0", "0", "0", "0", "0", "0", "3"}, "5"},
+        {"1.0", {"-1", "-1", "-1", "-1", "-1", "-1", "-1", "-1", "-1"}, "111"},
     };
     for (const Case& c : cases) {
         read(full_file(c.scale, const_cast<const char**>(c.switches)).c_str());
         EXPECT_STREQ(rc_fingerprint, c.fingerprint) << c.scale << " " << c.switches[0];
     }
+}
+
+TEST_F(ConfigFile, SwitchesOtherThanZeroAndOneAreRefusedByLine) {
+    const char* switches[9] = {"1", "-1", "0", "7", "1", "0", "0", "1", "0"};
+    const std::string out = read(full_file("1.0", switches).c_str());
+    // Lines 1 to 8 hold the sizes and the scale; each switch follows its comment.
+    EXPECT_NE(out.find("kolvo.rc: line 12: drop reduction switch -1 refused (0 or 1 allowed); using 1.\n"),
+              std::string::npos)
+        << out;
+    EXPECT_NE(out.find("kolvo.rc: line 16: learning switch 7 refused (0 or 1 allowed); using 0.\n"),
+              std::string::npos)
+        << out;
+    EXPECT_EQ(opt_drop_reduction, 1);
+    EXPECT_EQ(learning_enabled, 0);
+    EXPECT_EQ(zh_hand_scaling, 1);
+    EXPECT_STREQ(rc_fingerprint, "111");
 }
 
 TEST_F(ConfigFile, ShortFileRepeatsItsLastLine) {

@@ -15,17 +15,11 @@
 
 inline void reset_loop_state() {
     init_zobrist();
-    variant = NORMAL;
     giveaway = 0;
-    set_piece_values(NORMAL);
-    init_game();
-    compute_hash();
-    game_ply = 0;
+    reset_game(0);
     hash_history[0] = hash;
     xboard_mode = 0;
-    computer_side = BLACK;
     post_thinking = 0;
-    force_mode = 0;
     edit_mode = 0;
     auto_mode = 0;
     analyze_mode = 0;
@@ -36,11 +30,8 @@ inline void reset_loop_state() {
     tc_increment = 0;
     time_left = 30000;
     opp_time_left = 0;
-    fixed_move_time = 0;
     time_bank = 0;
     max_depth = 40;
-    own_rating = opp_rating = 2000;
-    pn_root_black = 0;
 }
 
 // Feeds one line as the loop does; returns what it printed.

@@ -8,6 +8,7 @@
 #include "interface/game.h"
 #include "position/board.h"
 #include "position/holdings.h"
+#include "position/perft.h"
 #include "position/zobrist.h"
 #include "position/notation.h"
 #include "search/think.h"
@@ -88,6 +89,7 @@ struct ThinkCase {
     int computer;
     int result;
     const char* move;  // coordinate text of the returned move, "" for none
+    int as_giveaway = 0;
 };
 
 class ThinkResults : public Game, public ::testing::WithParamInterface<ThinkCase> {};
@@ -95,6 +97,7 @@ class ThinkResults : public Game, public ::testing::WithParamInterface<ThinkCase
 TEST_P(ThinkResults, DetectsTheEndOfTheGame) {
     const ThinkCase& c = GetParam();
     variant = c.variant;
+    giveaway = c.as_giveaway;
     set_piece_values(c.variant);
     ASSERT_EQ(read_fen(c.fen), 1);
     hash_history[0] = hash;
@@ -118,6 +121,16 @@ const ThinkCase THINK_CASES[] = {
     {"stalemate", NORMAL, "7k/5Q2/6K1/8/8/8/8/8 b - -", BLACK, RESULT_DRAW, ""},
     {"only_move", NORMAL, "7k/8/8/8/8/8/6q1/7K w - -", WHITE, RESULT_NONE, "h1g2"},
     {"suicide_without_pieces_wins", SUICIDE, "8/8/8/8/8/8/8/7p w - -", WHITE, RESULT_WHITE_MATES, ""},
+    // Suicide stalemate: fewer pieces wins, equal is a draw; giveaway: the side without moves wins.
+    {"suicide_blocked_fewer_wins", SUICIDE, "8/7p/8/p7/P7/8/8/8 w - -", WHITE, RESULT_WHITE_MATES, ""},
+    {"suicide_blocked_equal_draws", SUICIDE, "8/8/8/p7/P7/8/8/8 w - -", WHITE, RESULT_DRAW, ""},
+    {"suicide_blocked_more_loses", SUICIDE, "8/8/8/p7/P7/P7/8/8 w - -", WHITE, RESULT_BLACK_MATES, ""},
+    {"giveaway_blocked_wins", SUICIDE, "8/8/8/p7/P7/P7/8/8 w - -", WHITE, RESULT_WHITE_MATES, "", 1},
+    {"losers_stalemated_wins", LOSERS, "7k/8/8/8/8/1q6/8/K7 w - -", WHITE, RESULT_WHITE_MATES, ""},
+    // b2b4 leaves black without moves and with more pieces: white wins by it.
+    // (Three pieces: with more, the proof-number search may pick a longer win.)
+    {"suicide_stalemating_the_side_with_more", SUICIDE, "8/8/1p6/1p6/8/8/1P6/8 w - -", WHITE,
+     RESULT_WHITE_MATES, "b2b4"},
     {"ordinary_position", NORMAL, "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3", BLACK,
      RESULT_NONE, nullptr},
 };
@@ -140,3 +153,51 @@ INSTANTIATE_TEST_SUITE_P(All, ThinkResults, ::testing::ValuesIn(THINK_CASES),
                          [](const ::testing::TestParamInfo<ThinkCase>& i) { return std::string(i.param.name); });
 
 }  // namespace
+
+// Take-back across a change of the hands or of the rule set: the hands never
+// go below zero and nothing appears in them that no capture put there.
+struct TakeBackCase {
+    const char* name;
+    const char* lines[8];
+    long perft1;  // after the lines, white to move after 1. e4 d5
+};
+
+const TakeBackCase TAKE_BACK_CASES[] = {
+    {"hands_reset_then_undo", {"variant crazyhouse", "e2e4", "d7d5", "e4d5", "holding [] []", "undo"}, 31},
+    {"normal_capture_undone_in_crazyhouse", {"e2e4", "d7d5", "e4d5", "variant crazyhouse", "undo"}, 31},
+    {"bughouse_capture_undone_in_crazyhouse",
+     {"variant bughouse", "e2e4", "d7d5", "e4d5", "variant crazyhouse", "undo"}, 31},
+    {"crazyhouse_capture_undone_in_normal",
+     {"variant crazyhouse", "e2e4", "d7d5", "e4d5", "variant normal", "undo", "variant crazyhouse"}, 31},
+    {"hand_kept_until_undo", {"variant crazyhouse", "e2e4", "d7d5", "e4d5", "d8d5", "undo", "undo"}, 31},
+};
+
+void PrintTo(const TakeBackCase& c, std::ostream* os) { *os << c.name; }
+
+class TakeBack : public Game, public ::testing::WithParamInterface<TakeBackCase> {};
+
+TEST_P(TakeBack, HandsStayConsistent) {
+    const TakeBackCase& c = GetParam();
+    for (const char* l : c.lines)
+        if (l) run(l);
+    for (int side = 0; side < 2; side++)
+        for (int p = 0; p < 16; p++) EXPECT_EQ(holding[side][p], 0) << c.name << " side " << side << " piece " << p;
+    EXPECT_EQ(hold_hash, HOLD_HASH_START) << c.name;
+    perft_nodes = 0;
+    perft(1);
+    EXPECT_EQ(perft_nodes, c.perft1) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(All, TakeBack, ::testing::ValuesIn(TAKE_BACK_CASES),
+                         [](const ::testing::TestParamInfo<TakeBackCase>& i) { return std::string(i.param.name); });
+
+TEST_F(Game, CrazyhouseTakeBackRestoresTheHandsExactly) {
+    run("variant crazyhouse");
+    run("e2e4");
+    run("d7d5");
+    PositionSnapshot before = PositionSnapshot::take();
+    run("e4d5");
+    EXPECT_EQ(holding[0][WPAWN], 1);
+    run("undo");
+    EXPECT_EQ(PositionSnapshot::take().diff(before), "");
+}

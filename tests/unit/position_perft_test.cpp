@@ -37,9 +37,14 @@ const PerftCase CASES[] = {
     {NORMAL, 0, "8/5b2/8/3pP3/8/8/K7/7k w - d6 0 1", nullptr, 3, 330},
     {NORMAL, 0, "7K/8/6k1/8/3pP3/8/8/1B6 b - e3 0 1", nullptr, 3, 193},
     {NORMAL, 0, "8/8/8/KPp4r/8/8/8/7k w - c6 0 1", nullptr, 3, 259},
-    // Losers generates like normal chess (captures are made compulsory by the search).
-    {LOSERS, 0, nullptr, nullptr, 3, 8902},
-    {LOSERS, 0, KIWIPETE, nullptr, 2, 2039},
+    // Losers: fairy-stockfish "losers". Captures are compulsory (en passant
+    // included) and a side left with its bare king has won: no moves follow.
+    {LOSERS, 0, nullptr, nullptr, 4, 152955},
+    {LOSERS, 0, KIWIPETE, nullptr, 4, 3498},
+    {LOSERS, 0, "rnbqkbnr/ppp1pppp/8/3pP3/8/8/PPPP1PPP/RNBQKBNR w KQkq d6 0 3", nullptr, 4, 1409},
+    {LOSERS, 0, "r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3", nullptr, 4, 483},
+    {LOSERS, 0, "4k3/1P6/8/8/8/8/6p1/4K2R w K - 0 1", nullptr, 4, 9319},
+    {LOSERS, 0, "8/8/3k4/8/3r4/8/3R4/3K4 w - - 0 1", nullptr, 5, 0},
 
     // Crazyhouse: fairy-stockfish "crazyhouse" (go perft). Hands given there
     // after the board, e.g. [N] or [Pr]; game positions from its self-play.
@@ -50,6 +55,11 @@ const PerftCase CASES[] = {
     {CRAZYHOUSE, 0, "rnb1k2r/1p2qppp/2pQ4/p1bP4/1NN1p3/1PP1P3/P1P1N1PP/2B1KB1R w Kkq - 4 21", "[P] [r]", 3, 256005},
     {CRAZYHOUSE, 0, "rnb1k2r/pp4pp/2p1pp2/q2np3/8/BP1P3N/P1PK1PPP/5B1R w kq - 1 21", "[QB] [rnp]", 3, 100557},
     {CRAZYHOUSE, 0, "3B1k1r/pq2nppp/3ppb2/8/3P3P/P2p1p2/1PPQ1P1R/R1BK4 w - - 0 31", "[RNPP] [bnn]", 2, 14576},
+    // Hands in brackets in the FEN itself; "~" marks a promoted piece, which
+    // goes to the captor's hand as a pawn.
+    {CRAZYHOUSE, 0, "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR[Qn] w KQkq - 0 1", nullptr, 3, 108207},
+    {CRAZYHOUSE, 0, "4k3/8/8/8/8/8/1q6/Q~3K3[] b - - 0 1", nullptr, 3, 7981},
+    {CRAZYHOUSE, 0, "4k3/8/8/8/8/8/1q6/Q3K3[] b - - 0 1", nullptr, 3, 8023},
     // A promotion whose piece is taken back goes to the hand as a pawn.
     {CRAZYHOUSE, 0, "1r2k3/P7/8/8/8/8/8/4K3 w - - 0 1", nullptr, 4, 25759},
 

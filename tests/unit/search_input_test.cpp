@@ -67,9 +67,30 @@ TEST_F(PipedInput, ConsoleModeNeverStops) {
 }
 
 TEST_F(PipedInput, QuestionMarkMovesNow) {
-    send("?\n");
+    send("?\nping 1\n?\r\nping 2\n?");
     EXPECT_EQ(input_pending(), 1);
-    EXPECT_EQ(next_line(), "") << "only the ? is consumed";
+    EXPECT_EQ(next_line(), "ping 1") << "the ? and its line end are consumed";
+    EXPECT_EQ(input_pending(), 1);
+    EXPECT_EQ(next_line(), "ping 2") << "a CR-LF line end too";
+    // A ? whose line end has not arrived yet: no waiting for it.
+    EXPECT_EQ(input_pending(), 1);
+    EXPECT_EQ(input_waiting(stdin), 0);
+}
+
+// At the console input is polled while analysing, and while thinking only
+// when a person types at a terminal (a pipe is a script: its searches keep
+// their time).
+TEST_F(PipedInput, ConsolePolledWhileAnalysing) {
+    xboard_mode = 0;
+    poll_console_input = 1;
+    send("exit\n");
+    EXPECT_EQ(input_pending(), 0);
+    analyze_mode = 1;
+    pondering = 1;
+    EXPECT_EQ(input_pending(), 1);
+    EXPECT_EQ(next_line(), "exit");
+    analyze_mode = 0;
+    poll_console_input = 0;
 }
 
 TEST_F(PipedInput, OtherLinesStopAndStayWhole) {

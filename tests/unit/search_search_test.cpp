@@ -34,7 +34,7 @@ Outcome think_to_depth(int depth) {
 }
 
 // search of the current position as a child of the root (ply 2).
-int search_node(int depth, int alpha = -INF, int beta = INF, int is_null = 0) {
+int search_node(int depth, int alpha = -MATE, int beta = MATE, int is_null = 0) {
     as_child_of_root();
     return search(alpha, beta, depth, is_null);
 }
@@ -68,17 +68,24 @@ TEST_F(Search, NodesWithoutMoves) {
         const char* fen;
         const char* hands;
         int score;
+        int as_giveaway = 0;
     } cases[] = {
         {NORMAL, "R5k1/5ppp/8/8/8/8/8/6K1 b - - 0 1", nullptr, 2 - MATE},      // checkmate
         {NORMAL, "7k/5Q2/6K1/8/8/8/8/8 b - - 0 1", nullptr, 0},                // stalemate
         {CRAZYHOUSE, "R5k1/5ppp/8/8/8/8/8/6K1 b - - 0 1", "[] []", 2 - MATE},
-        {SUICIDE, "8/8/8/p7/P7/8/8/8 w - - 0 1", nullptr, MATE - 2},           // blocked: wins
+        // Suicide: without moves the side with fewer pieces wins, equal is a draw.
+        {SUICIDE, "8/8/8/p7/P7/8/8/8 w - - 0 1", nullptr, 0},                  // blocked, 1 against 1
+        {SUICIDE, "8/7p/8/p7/P7/8/8/8 w - - 0 1", nullptr, MATE - 2},          // blocked, 1 against 2
+        {SUICIDE, "8/8/8/p7/P7/P7/8/8 w - - 0 1", nullptr, 2 - MATE},          // blocked, 2 against 1
+        // Giveaway: the side without moves wins whatever the count.
+        {SUICIDE, "8/8/8/p7/P7/8/8/8 w - - 0 1", nullptr, MATE - 2, 1},
+        {SUICIDE, "8/8/8/p7/P7/P7/8/8 w - - 0 1", nullptr, MATE - 2, 1},
         {SUICIDE, "8/8/8/8/8/8/8/k7 w - - 0 1", nullptr, MATE - 2},            // nothing left: wins
         {LOSERS, "7k/8/8/8/8/1q6/8/K7 w - - 0 1", nullptr, MATE - 2},          // stalemated: wins
         {LOSERS, "R5k1/5ppp/8/8/8/8/8/6K1 b - - 0 1", nullptr, MATE - 2},      // mated: wins
     };
     for (const auto& c : cases) {
-        setup(c.v, c.fen, c.hands);
+        setup(c.v, c.fen, c.hands, c.as_giveaway);
         for (int depth : {1, 3}) {
             fresh_tables();
             EXPECT_EQ(search_node(depth), c.score) << c.fen << " variant " << c.v << " depth " << depth;
@@ -95,7 +102,7 @@ TEST_F(Search, FiftyMoveRule) {
     fifty = 101;
     EXPECT_EQ(search_node(3), 0);
     int score, move = -1, threat, null_ok;
-    EXPECT_EQ(probe_tt(&score, -INF, INF, &move, &threat, &null_ok, 0), TT_MISS) << "nothing stored";
+    EXPECT_EQ(probe_tt(&score, -MATE, MATE, &move, &threat, &null_ok, 0), TT_MISS) << "nothing stored";
     fifty = 0;
     fresh_tables();
     EXPECT_GT(search_node(3), 500);
@@ -122,7 +129,7 @@ TEST_F(Search, NullMoveRules) {
         as_child_of_root();
         following_pv = c.following;
         PositionSnapshot at_node = PositionSnapshot::take();
-        search(-INF, INF, 1, c.is_null);
+        search(-MATE, MATE, 1, c.is_null);
         EXPECT_EQ(null_tries, c.tries) << "variant " << c.v << " is_null " << c.is_null << " pv " << c.following;
         EXPECT_EQ(PositionSnapshot::take().diff(at_node), "");
         ply = 0;
@@ -132,7 +139,7 @@ TEST_F(Search, NullMoveRules) {
     setup(NORMAL, "4k3/8/8/8/8/8/4r3/R3K3 w - - 0 1");
     clear_search_state();
     as_child_of_root(0);
-    search(-INF, INF, 1, 0);
+    search(-MATE, MATE, 1, 0);
     EXPECT_EQ(null_tries, 0);
 }
 
@@ -144,7 +151,7 @@ TEST_F(Search, MateThreatExtendsAndIsStored) {
     EXPECT_GE(threat_exts, 1);
     ply = 2;
     int score, move, threat = 0, null_ok;
-    ASSERT_NE(probe_tt(&score, -INF, INF, &move, &threat, &null_ok, 0), TT_MISS);
+    ASSERT_NE(probe_tt(&score, -MATE, MATE, &move, &threat, &null_ok, 0), TT_MISS);
     EXPECT_EQ(threat, 1);
 }
 
@@ -166,7 +173,7 @@ TEST_F(Search, FutilityReturnsFmaxAndStoresNothing) {
         EXPECT_EQ(futility_prunes, 7);
         int score, move, threat, null_ok;
         ply = 2;
-        EXPECT_EQ(probe_tt(&score, -INF, INF, &move, &threat, &null_ok, 0), TT_MISS);
+        EXPECT_EQ(probe_tt(&score, -MATE, MATE, &move, &threat, &null_ok, 0), TT_MISS);
     }
     // Off in the endgame phase and without the switch.
     for (int off : {0, 1}) {
@@ -221,9 +228,9 @@ TEST_F(Search, QuiescenceIllegalAndFilteredCaptures) {
     setup(NORMAL, "4k3/8/8/8/8/8/4R3/4K3 w - - 0 1");
     ply = 2;
     captures = 1;
-    EXPECT_EQ(qsearch(-INF, INF, 5), ILLEGAL_SCORE);
+    EXPECT_EQ(qsearch(-MATE, MATE, 5), ILLEGAL_SCORE);
     int stand = eval();
-    EXPECT_EQ(qsearch(-INF, stand, 5), stand);
+    EXPECT_EQ(qsearch(-MATE, stand, 5), stand);
 
     // The only capture is illegal (the knight is pinned): it is ignored.
     setup(NORMAL, "6k1/8/8/8/1b6/5r2/3N4/4K3 w - - 0 1");
@@ -231,7 +238,7 @@ TEST_F(Search, QuiescenceIllegalAndFilteredCaptures) {
     clear_search_state();
     ply = 2;
     captures = 1;
-    EXPECT_EQ(qsearch(-INF, INF, 5), eval());
+    EXPECT_EQ(qsearch(-MATE, MATE, 5), eval());
     EXPECT_EQ(qnode_count, 0);
 
     // Rook takes rook defended by a pawn (exchange 0): searched only while
@@ -254,7 +261,7 @@ TEST_F(Search, QuiescenceIllegalAndFilteredCaptures) {
     clear_search_state();
     ply = 2;
     captures = 1;
-    qsearch(-INF, INF, 5);
+    qsearch(-MATE, MATE, 5);
     EXPECT_EQ(qnode_count, 0);
 
     // Beyond the depth limit: the static value, not counted.
@@ -262,7 +269,7 @@ TEST_F(Search, QuiescenceIllegalAndFilteredCaptures) {
     ply = 6;
     node_count = 10;
     qnode_count = 3;
-    EXPECT_EQ(qsearch(-INF, INF, 5), eval());
+    EXPECT_EQ(qsearch(-MATE, MATE, 5), eval());
     EXPECT_EQ(node_count, 9);
     EXPECT_EQ(qnode_count, 2);
     EXPECT_EQ(pv_len[6], 6);
@@ -287,7 +294,7 @@ TEST_F(Search, PositionRestoredAfterSearch) {
         clear_search_state();
         as_child_of_root();
         PositionSnapshot before = PositionSnapshot::take();
-        search(-INF, INF, 4, 0);
+        search(-MATE, MATE, 4, 0);
         EXPECT_EQ(PositionSnapshot::take().diff(before), "") << c.fen << " variant " << c.v;
         EXPECT_GT(node_count, 0);
     }
@@ -334,7 +341,8 @@ TEST_F(Search, DeterministicWithFreshTables) {
     } cases[] = {
         {NORMAL, "r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N1PN2/PP3PPP/R2QKB1R w KQ - 0 8", nullptr},
         {CRAZYHOUSE, "r1bqk2r/pppp1ppp/2n2n2/2b1p3/2B1P3/2N2N2/PPPP1PPP/R1BQK2R w KQkq - 4 5", "[P] [p]"},
-        {SUICIDE, "rnbqkbnr/pppp1ppp/8/4p3/8/3P4/PPP1PPPP/RNBQKBNR w - - 0 2", nullptr},
+        // Not 1. d3 e5: a forced win the proof-number search finds before any search.
+        {SUICIDE, "rnbqkbnr/p1pppppp/1p6/8/8/4P3/PPPP1PPP/RNBQKBNR w - - 0 2", nullptr},
     };
     for (const auto& c : cases) {
         setup(c.v, c.fen, c.hands);
@@ -361,17 +369,17 @@ TEST_F(Search, DepthLimitHoldsThePerPlyArrays) {
         hash_history[game_ply + ply - 1] = hash;
         check_at[ply] = 0;
         PositionSnapshot before = PositionSnapshot::take();
-        search(-INF, INF, 20, 0);
+        search(-MATE, MATE, 20, 0);
         EXPECT_EQ(PositionSnapshot::take().diff(before), "") << start;
         captures = 1;
-        qsearch(-INF, INF, 100000);
+        qsearch(-MATE, MATE, 100000);
         captures = 0;
         EXPECT_EQ(PositionSnapshot::take().diff(before), "") << start;
     }
     max_depth = -3;
     EXPECT_EQ(search_depth_limit(), -3);
     as_child_of_root();
-    int r = search(-INF, INF, 5, 0);
+    int r = search(-MATE, MATE, 5, 0);
     EXPECT_EQ(r, eval()) << "a non-positive limit evaluates at once";
 }
 

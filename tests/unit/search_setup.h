@@ -56,10 +56,7 @@ inline void clear_search_state() {
     }
     std::memset(history_table, 0, sizeof history_table);
     std::memset(root_move_nodes, 0, sizeof root_move_nodes);
-    node_count = qnode_count = 0;
-    null_tries = null_cuts = threat_exts = check_exts = recapture_exts = 0;
-    drop_reductions = futility_prunes = fail_highs = first_fail_highs = 0;
-    tt_stores = tt_probes = tt_hits = 0;
+    reset_search_stats();
 }
 
 // Prepares a direct call of search or qsearch as a child of the root:

@@ -20,11 +20,11 @@ protected:
     static const TTEntry& always() { return tt_always[hash % static_cast<unsigned>(tt_size)]; }
     static int type_of(const TTEntry& e) { return static_cast<int>((e.flags >> 2) & 3u); }
     // Probe with a full window; returns the result, score and move through out.
-    static int probe(int depth, int* score, int* move, int* threat = nullptr, int beta = INF) {
+    static int probe(int depth, int* score, int* move, int* threat = nullptr, int beta = MATE) {
         int t = 0, null_ok = 1;
         *score = 12345;
         *move = -7;
-        int r = probe_tt(score, -INF, beta, move, &t, &null_ok, depth);
+        int r = probe_tt(score, -MATE, beta, move, &t, &null_ok, depth);
         if (threat) *threat = t;
         return r;
     }
@@ -90,7 +90,7 @@ TEST(TablesDeath, OutOfMemoryEndsWithStatusOne) {
 TEST_F(Tables, MateScoresRelativeToPly) {
     int score, move;
     ply = 7;
-    store_tt(MATE - 10, -INF, INF, 3, 0, 5);
+    store_tt(MATE - 10, -MATE, MATE, 3, 0, 5);
     EXPECT_EQ(deep().score, MATE - 3);
     ply = 3;
     EXPECT_EQ(probe(5, &score, &move), EXACT);
@@ -98,7 +98,7 @@ TEST_F(Tables, MateScoresRelativeToPly) {
     EXPECT_EQ(move, 3);
 
     ply = 7;
-    store_tt(10 - MATE, -INF, INF, 3, 0, 6);
+    store_tt(10 - MATE, -MATE, MATE, 3, 0, 6);
     EXPECT_EQ(deep().score, 3 - MATE);
     ply = 4;
     probe(6, &score, &move);
@@ -200,12 +200,12 @@ TEST_F(Tables, NullMoveAdvice) {
         fresh_tables();
         store_tt(-40, 0, 100, 1, 0, c.stored_depth);  // upper bound -40
         int score = 0, move = 0, threat = 0, null_ok = 7;
-        probe_tt(&score, -INF, c.beta, &move, &threat, &null_ok, c.probe_depth);
+        probe_tt(&score, -MATE, c.beta, &move, &threat, &null_ok, c.probe_depth);
         EXPECT_EQ(null_ok, c.null_ok) << c.probe_depth << " " << c.beta;
     }
     int score = 0, move = 0, threat = 0, null_ok = 7;
     fresh_tables();
-    EXPECT_EQ(probe_tt(&score, -INF, INF, &move, &threat, &null_ok, 1), TT_MISS);
+    EXPECT_EQ(probe_tt(&score, -MATE, MATE, &move, &threat, &null_ok, 1), TT_MISS);
     EXPECT_EQ(null_ok, 1);
 }
 

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -79,11 +80,11 @@ protected:
     char path[64];
 };
 
-TEST_F(EpdRunner, BestAndAvoidMovesBySubstring) {
+TEST_F(EpdRunner, BestAndAvoidMoves) {
     const std::string out = run(
         // bm found
         "4k3/8/8/3q4/8/8/3R4/4K3 w - - bm Rxd5; id \"1\";\n"
-        // the engine says Ra8#: without the suffix the text is not found
+        // the engine says Ra8#: the check mark is not part of the move
         "6k1/5ppp/8/8/8/8/5PPP/R5K1 w - - bm Ra8; id \"2\";\n"
         // am: the engine plays the avoided move
         "4k3/8/8/3q4/8/8/3R4/4K3 w - - am Rxd5; id \"3\";\n"
@@ -93,10 +94,10 @@ TEST_F(EpdRunner, BestAndAvoidMovesBySubstring) {
         "6k1/5ppp/8/8/8/8/5PPP/R5K1 w - - id \"5\";\n");
     const char* expected[] = {
         "Solution found.\nSolved: 1/1\n",
-        "Solution not found.\nSolved: 1/2\n",
-        "Solution not found.\nSolved: 1/3\n",
-        "Solution found.\nSolved: 2/4\n",
-        "No best-move or avoid-move found!Solution not found.\nSolved: 2/5\n",
+        "Solution found.\nSolved: 2/2\n",
+        "Solution not found.\nSolved: 2/3\n",
+        "Solution found.\nSolved: 3/4\n",
+        "No best-move or avoid-move found!Solution not found.\nSolved: 3/5\n",
     };
     size_t at = 0;
     for (const char* e : expected) {
@@ -123,6 +124,84 @@ TEST_F(EpdRunner, BestAndAvoidMovesBySubstring) {
     EXPECT_EQ(fixed_move_time, 100);
     EXPECT_EQ(game_ply, 0);
     EXPECT_EQ(ply, 0);
+}
+
+// Operands are moves, compared with the engine's move; the rest of the line
+// (board field, comments) does not count. In each position below the engine's
+// only legal move is a pawn push (d3d4 or b2b3), so its answer is known.
+TEST_F(EpdRunner, OperandsAreMovesNotText) {
+    struct Case {
+        const char* line;
+        const char* verdict;
+    } cases[] = {
+        {"k7/8/8/8/8/3P4/5q2/7K w - - bm Nd4; id \"pawn d4 is not Nd4\";", "Solution not found."},
+        {"k7/8/8/8/8/3P4/5q2/7K w - - bm Nc3; c0 \"d4 is weaker\";", "Solution not found."},
+        {"1b3k2/8/8/8/1p6/8/1P3q2/7K w - - bm Kg1;", "Solution not found."},  // "b3" in the board field
+        {"k7/8/8/8/8/3P4/5q2/7K w - - bm Nc3 d4!;", "Solution found."},
+        {"k7/8/8/8/8/3P4/5q2/7K w - - bm d3d4;", "Solution found."},
+        {"k7/8/8/8/8/3P4/5q2/7K w - - bm Pd4+;", "Solution found."},
+        {"k7/8/8/8/8/3P4/5q2/7K w - - am d4;", "Solution not found."},
+        {"k7/8/8/8/8/3P4/5q2/7K w - - am Qd4;", "Solution found."},
+        {"k7/8/8/8/8/3P4/5q2/7K w - - id \"bm d4\"; am e4;", "Solution found."},
+    };
+    for (const Case& c : cases) {
+        const std::string out = run((std::string(c.line) + "\n").c_str());
+        EXPECT_NE(out.find(std::string(c.verdict) + "\nSolved: "), std::string::npos) << c.line << "\n" << out;
+    }
+}
+
+TEST_F(EpdRunner, LinesWithoutAPositionAreSkipped) {
+    const std::string out = run(
+        "\n"
+        "# a comment\n"
+        "4k3/8/8/3q4/8/8/3R4/4K3 w - - bm Rxd5;\n"
+        "   \n"
+        "not a position bm Rxd5;\n"
+        "4k3/8/8/3q4/8/8/3R4/4K3[x] w - - bm Rxd5;\n"
+        "4k3/8/8/3q4/8/8/3R4/4K3 w - - bm Rxd5;\n");
+    EXPECT_EQ(count_of(out, "Solved: "), 2) << out;
+    EXPECT_NE(out.find("Solved: 2/2\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("Illegal position: no piece 'x' can be held"), std::string::npos) << out;
+    EXPECT_EQ(board[E8], BKING);
+}
+
+// Under an interface, lines sent during the run are not lost: pings are
+// answered between positions and the run goes on; another line ends the run
+// and is the next line the command loop handles.
+TEST_F(EpdRunner, InputDuringTheRunIsKept) {
+    int p[2];
+    ASSERT_EQ(pipe(p), 0);
+    const int saved = dup(0);
+    ASSERT_EQ(dup2(p[0], 0), 0);
+    close(p[0]);
+    std::setvbuf(stdin, nullptr, _IONBF, 0);
+    std::clearerr(stdin);
+    xboard_mode = 1;
+    const char* pings = "ping 1\nping 2\n";
+    ASSERT_EQ(write(p[1], pings, std::strlen(pings)), static_cast<ssize_t>(std::strlen(pings)));
+    const char* suite =
+        "4k3/8/8/3q4/8/8/3R4/4K3 w - - bm Rxd5;\n"
+        "4k3/8/8/3q4/8/8/3R4/4K3 w - - bm Rxd5;\n";
+    std::string out = run(suite);
+    EXPECT_NE(out.find("pong 1\npong 2\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("Solved: 2/2\n"), std::string::npos) << out;
+
+    const char* more = "ping 3\nforce\nping 4\n";
+    ASSERT_EQ(write(p[1], more, std::strlen(more)), static_cast<ssize_t>(std::strlen(more)));
+    out = run(suite);
+    EXPECT_NE(out.find("pong 3\n"), std::string::npos) << out;
+    EXPECT_EQ(out.find("Solved: "), std::string::npos) << out;
+    char line[LINE_SIZE];
+    EXPECT_EQ(take_held_line(line), 1);
+    EXPECT_STREQ(line, "force");
+    ASSERT_EQ(read_line(stdin, line, LINE_SIZE), 1);
+    EXPECT_STREQ(line, "ping 4");
+
+    close(p[1]);
+    dup2(saved, 0);
+    close(saved);
+    std::clearerr(stdin);
+    xboard_mode = 0;
 }
 
 TEST_F(EpdRunner, ResultOfOnePositionDoesNotStopTheNext) {

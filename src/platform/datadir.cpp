@@ -1,0 +1,147 @@
+#include "platform/datadir.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+#include <pwd.h>
+
+// Path from the directory of the installed executable to the installed data,
+// set by the build from the install layout.
+#ifndef KOLVO_DATA_REL
+#define KOLVO_DATA_REL "../share/kolvo"
+#endif
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char* const RC_FILE = "kolvo.rc";
+
+int is_absolute(const char* path) { return path && path[0] == '/'; }
+
+int is_dir(const char* path) {
+    struct stat st;
+    return ::stat(path, &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+int is_file(const char* path) {
+    struct stat st;
+    return ::stat(path, &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// Creates the missing parents of path, private to the user as the XDG base
+// directories ask.
+int make_parents(const char* path) {
+    char buf[4096];
+    if (std::snprintf(buf, sizeof buf, "%s", path) >= static_cast<int>(sizeof buf)) return 0;
+    for (char* p = buf + 1; *p; p++) {
+        if (*p != '/') continue;
+        *p = '\0';
+        if (::mkdir(buf, 0700) != 0 && errno != EEXIST) return 0;
+        *p = '/';
+    }
+    return 1;
+}
+
+}  // namespace
+
+int user_data_dir(const char* xdg_data_home, const char* home, char* out, size_t size) {
+    if (size == 0) return 0;
+    out[0] = '\0';
+    int n;
+    if (is_absolute(xdg_data_home)) n = std::snprintf(out, size, "%s/kolvo", xdg_data_home);
+    else if (is_absolute(home)) n = std::snprintf(out, size, "%s/.local/share/kolvo", home);
+    else return 0;
+    if (n < 0 || static_cast<size_t>(n) >= size) {
+        out[0] = '\0';
+        return 0;
+    }
+    return 1;
+}
+
+int installed_data_dir(const char* exe_path, char* out, size_t size) {
+    if (size == 0 || !exe_path) return 0;
+    out[0] = '\0';
+    const char* slash = std::strrchr(exe_path, '/');
+    if (!slash) return 0;
+    int n = std::snprintf(out, size, "%.*s/%s", static_cast<int>(slash - exe_path), exe_path,
+                          KOLVO_DATA_REL);
+    char real[PATH_MAX];
+    if (n < 0 || static_cast<size_t>(n) >= size || !is_dir(out) || !::realpath(out, real) ||
+        std::snprintf(out, size, "%s", real) >= static_cast<int>(size)) {
+        out[0] = '\0';
+        return 0;
+    }
+    return 1;
+}
+
+int create_seeded_dir(const char* seed, const char* dir) {
+    if (!make_parents(dir)) return 0;
+    char tmp[4096];
+    int n = std::snprintf(tmp, sizeof tmp, "%s.new-%ld", dir, static_cast<long>(::getpid()));
+    if (n < 0 || n >= static_cast<int>(sizeof tmp)) return 0;
+    std::error_code ec;
+    fs::remove_all(tmp, ec);
+    fs::copy(seed, tmp, fs::copy_options::recursive, ec);
+    if (!ec) {
+        // Installed files may be read-only; the copies must take the
+        // learning files, books and tables the engine writes.
+        fs::permissions(tmp, fs::perms::owner_all, fs::perm_options::add, ec);
+        for (fs::recursive_directory_iterator it(tmp, ec), end; !ec && it != end; it.increment(ec))
+            fs::permissions(it->path(),
+                            it->is_directory(ec) ? fs::perms::owner_all : fs::perms::owner_write,
+                            fs::perm_options::add, ec);
+    }
+    if (!ec) fs::rename(tmp, dir, ec);
+    if (ec) {
+        std::error_code ignored;
+        fs::remove_all(tmp, ignored);
+        return 0;
+    }
+    return 1;
+}
+
+void enter_data_dir() {
+    if (is_file(RC_FILE)) return;
+    char exe[4096];
+    ssize_t len = ::readlink("/proc/self/exe", exe, sizeof exe - 1);
+    if (len <= 0) return;
+    exe[len] = '\0';
+    char seed[4096];
+    if (!installed_data_dir(exe, seed, sizeof seed)) return;
+
+    const char* home = std::getenv("HOME");
+    if (!is_absolute(home)) {
+        const passwd* pw = ::getpwuid(::getuid());
+        home = pw ? pw->pw_dir : nullptr;
+    }
+    char dir[4096];
+    if (!user_data_dir(std::getenv("XDG_DATA_HOME"), home, dir, sizeof dir)) {
+        std::printf("No home directory: working in the current directory.\n");
+        return;
+    }
+    int created = 0;
+    if (!is_dir(dir)) {
+        created = create_seeded_dir(seed, dir);
+        // Another engine started at the same moment may have made it first.
+        if (!created && !is_dir(dir)) {
+            std::printf("Cannot create data directory %s: working in the current directory.\n",
+                        dir);
+            return;
+        }
+    }
+    if (::chdir(dir) != 0) {
+        std::printf("Cannot enter data directory %s: working in the current directory.\n", dir);
+        return;
+    }
+    if (created) std::printf("Using data directory %s (created from %s).\n", dir, seed);
+    else std::printf("Using data directory %s.\n", dir);
+}

@@ -1,0 +1,426 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "position_setup.h"
+#include "search_setup.h"
+#include "stb/build.h"
+#include "stb/probe.h"
+#include "stb/stb.h"
+
+namespace {
+
+// Checksums of files from a full "buildegtb" (see tests/fixtures).
+constexpr unsigned TWO_PIECE_CRC = 0x122fad86u;
+
+int two_index(int side, int w, int b) { return (side * 32 + stb_half[w]) * 64 + b; }
+int three_index(int side, int w, int b1, int b2) { return ((side * 32 + stb_half[w]) * 64 + b1) * 64 + b2; }
+int index_of(const char* sq) { return (sq[1] - '1') * 8 + (sq[0] - 'a'); }
+
+// Only these two pieces on the board, side to move given.
+void board_with_two(int a, int as, int b, int bs, int side) {
+    setup(SUICIDE, "8/8/8/8/8/8/8/8 w - - 0 1");
+    board[sq_from64[as]] = a;
+    board[sq_from64[bs]] = b;
+    rebuild_piece_list();
+    white_to_move = side;
+}
+
+std::string run_quiet(void (*f)()) {
+    testing::internal::CaptureStdout();
+    f();
+    return testing::internal::GetCapturedStdout();
+}
+
+// Runs in a fresh directory with the table buffers allocated; the two-piece
+// tables are generated once per process (tests run as separate processes).
+class Stb : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        select_rules(SUICIDE);
+        testing::internal::CaptureStdout();
+        stb_preload();
+        build_all_two_piece();
+        testing::internal::GetCapturedStdout();
+        two_piece_copy.assign(stb_two_piece, stb_two_piece + STB_TWO_BYTES);
+    }
+    void SetUp() override {
+        ASSERT_NE(getcwd(old_dir, sizeof old_dir), nullptr);
+        std::snprintf(dir, sizeof dir, "/tmp/kolvo_stb_XXXXXX");
+        ASSERT_NE(mkdtemp(dir), nullptr);
+        ASSERT_EQ(chdir(dir), 0);
+        ASSERT_EQ(mkdir("stb", 0777), 0);
+        select_rules(SUICIDE);
+        std::memcpy(stb_two_piece, two_piece_copy.data(), STB_TWO_BYTES);
+        stb_two_valid = 1;
+        stb_loaded = 1;
+        stb_clear_cache();
+        stb_build_key = -1;
+        stb_build_table = nullptr;
+    }
+    void TearDown() override {
+        EXPECT_EQ(chdir(old_dir), 0);
+        std::string cmd = std::string("rm -rf '") + dir + "'";
+        EXPECT_EQ(std::system(cmd.c_str()), 0);
+        giveaway = 0;
+    }
+    static int probe(const char* fen) {
+        setup(SUICIDE, fen);
+        return stb_probe(white_to_move);
+    }
+    // A three-piece file whose byte i is a function of i and the key.
+    static void write_marked(const char* name, int mark) {
+        std::vector<signed char> t(STB_THREE_SIZE);
+        for (int i = 0; i < STB_THREE_SIZE; i++) t[i] = static_cast<signed char>((i * 7 + mark) % 200 - 100);
+        FILE* f = std::fopen(name, "w");
+        ASSERT_NE(f, nullptr);
+        ASSERT_EQ(std::fwrite(t.data(), 1, t.size(), f), t.size());
+        std::fclose(f);
+    }
+    static int marked(int index, int mark) { return (index * 7 + mark) % 200 - 100; }
+
+    static std::vector<signed char> two_piece_copy;
+    char old_dir[4096];
+    char dir[64];
+};
+std::vector<signed char> Stb::two_piece_copy;
+
+TEST_F(Stb, SquareTablesAreSymmetriesOfTheBoard) {
+    int seen[32] = {0};
+    for (int i = 0; i < 64; i++) {
+        EXPECT_EQ(stb_mirror[stb_mirror[i]], i);
+        EXPECT_EQ(rank_of[sq_from64[stb_mirror[i]]], rank_of[sq_from64[i]]);
+        EXPECT_EQ(file_of[sq_from64[stb_mirror[i]]], 9 - file_of[sq_from64[i]]);
+        EXPECT_EQ(stb_rotate[stb_rotate[i]], i);
+        EXPECT_EQ(stb_half[i] >= 0, file_of[sq_from64[i]] <= 4);
+        if (stb_half[i] >= 0) seen[stb_half[i]]++;
+    }
+    for (int n : seen) EXPECT_EQ(n, 1);
+    int tables = 0;
+    for (int a = 0; a < 6; a++)
+        for (int b = 0; b < 6; b++) {
+            EXPECT_EQ(stb_pair_index[a][b] >= 0, a <= b);
+            if (a <= b) {
+                EXPECT_EQ(stb_pair_index[a][b], tables++);
+            }
+        }
+    EXPECT_EQ(tables, STB_TWO_TABLES);
+}
+
+TEST_F(Stb, TwoPieceImageMatchesTheFullBuild) {
+    EXPECT_EQ(stb_crc32(stb_two_piece, STB_TWO_BYTES), TWO_PIECE_CRC);
+}
+
+TEST_F(Stb, TwoPieceEdgeValues) {
+    const signed char* pk = stb_two_piece + stb_pair_index[0][5] * STB_TWO_SIZE;
+    const signed char* pn = stb_two_piece + stb_pair_index[0][1] * STB_TWO_SIZE;
+    // A white pawn blocked by the knight, white to move: no move, equal material.
+    EXPECT_EQ(pn[two_index(1, index_of("d4"), index_of("d5"))], 0);
+    EXPECT_EQ(probe("8/8/8/3n4/3P4/8/8/8 w - - 0 1"), 0);
+    // Invalid combinations hold 0: pawn on rank 1 or 8, both on one square.
+    EXPECT_EQ(pk[two_index(1, index_of("a1"), index_of("h8"))], 0);
+    EXPECT_EQ(pk[two_index(0, index_of("b8"), index_of("h3"))], 0);
+    EXPECT_EQ(pk[two_index(0, index_of("c4"), index_of("c4"))], 0);
+    // Must capture and so loses its last piece: the opponent wins at once.
+    EXPECT_EQ(probe("8/8/8/3k4/4K3/8/8/8 w - - 0 1"), -127);
+    // The only move is a capture of the pawn, leaving the king alone.
+    EXPECT_EQ(probe("8/8/8/8/8/8/3p4/4K3 w - - 0 1"), -127);
+}
+
+TEST_F(Stb, KingAgainstKingIsSymmetricUnderColourExchange) {
+    const signed char* kk = stb_two_piece + stb_pair_index[5][5] * STB_TWO_SIZE;
+    int decided = 0;
+    for (int side = 0; side < 2; side++)
+        for (int w = 0; w < 64; w++) {
+            if (stb_half[w] < 0) continue;
+            for (int b = 0; b < 64; b++) {
+                if (b == w) continue;
+                const int v = kk[two_index(side, w, b)];
+                EXPECT_NE(v, STB_UNKNOWN);
+                if (v) decided++;
+                // The same game with the colours exchanged: black king on w,
+                // white king on b, the other side to move.
+                board_with_two(WKING, b, BKING, w, 1 - side);
+                EXPECT_EQ(stb_probe(white_to_move), v) << side << " " << w << " " << b;
+            }
+        }
+    EXPECT_GT(decided, 0);
+}
+
+TEST_F(Stb, ColourExchangeReadsTheSameByte) {
+    const signed char* nr = stb_two_piece + stb_pair_index[1][3] * STB_TWO_SIZE;
+    const int byte = nr[two_index(1, index_of("c3"), index_of("e6"))];
+    EXPECT_EQ(probe("8/8/4r3/8/8/2N5/8/8 w - - 0 1"), byte);
+    EXPECT_EQ(probe("8/8/4R3/8/8/2n5/8/8 b - - 0 1"), byte);
+    // A black pawn against a white king: rotated, so the pawn on d7 walks up
+    // from e2 of the pawn-king table (mirrored to d2), the king g1 to b8 (g8).
+    const signed char* pk = stb_two_piece + stb_pair_index[0][5] * STB_TWO_SIZE;
+    EXPECT_EQ(probe("8/3p4/8/8/8/8/8/6K1 b - - 0 1"), pk[two_index(1, index_of("d2"), index_of("g8"))]);
+    EXPECT_EQ(probe("8/3p4/8/8/8/8/8/6K1 w - - 0 1"), pk[two_index(0, index_of("d2"), index_of("g8"))]);
+}
+
+TEST_F(Stb, ThreePieceProbeMapsOntoTheStoredTable) {
+    // Key of a white knight against a black bishop and rook: N, B, R.
+    write_marked("stb/NBR.bin", 0);
+    // Black rook first on the board, so the pair is exchanged; the knight
+    // on g-file mirrors all three squares.
+    EXPECT_EQ(probe("8/8/8/8/8/8/6N1/r6b w - - 0 1"),
+              marked(three_index(1, index_of("b2"), index_of("a1"), index_of("h1")), 0));
+    // Two white pieces against one black piece and no pawn: colours are
+    // exchanged, nothing rotated (rook a1, bishop c1 against the knight e5).
+    EXPECT_EQ(probe("8/8/8/4n3/8/8/8/R1B5 b - - 0 1"),
+              marked(three_index(1, index_of("d5"), index_of("f1"), index_of("h1")), 0));
+    // With a pawn among them the board is also rotated: bishop a1 and pawn
+    // c2 against the black knight d8 give the knight on e1, mirrored to d1.
+    write_marked("stb/NPB.bin", 5);
+    EXPECT_EQ(probe("3n4/8/8/8/8/8/2P5/B7 w - - 0 1"),
+              marked(three_index(0, index_of("d1"), index_of("c7"), index_of("a8")), 5));
+    // More than three pieces, or a side without pieces: no information.
+    EXPECT_EQ(probe("8/8/8/4n3/8/8/8/R1BK4 b - - 0 1"), STB_UNKNOWN);
+    EXPECT_EQ(probe("8/8/8/8/8/8/8/R1B5 b - - 0 1"), STB_UNKNOWN);
+}
+
+TEST_F(Stb, CacheReplacesTheLeastRecentlyUsedTable) {
+    // Ten materials with the white knight as single piece.
+    const char* pairs[10][2] = {{"n", "n"}, {"n", "b"}, {"n", "r"}, {"n", "q"}, {"n", "k"},
+                                {"b", "b"}, {"b", "r"}, {"b", "q"}, {"b", "k"}, {"r", "r"}};
+    const char letters[] = "nbrqk";
+    const char upper[] = "NBRQK";
+    std::vector<std::string> fens;
+    for (int i = 0; i < 10; i++) {
+        const char* a = pairs[i][0];
+        const char* b = pairs[i][1];
+        char name[32];
+        std::snprintf(name, sizeof name, "stb/N%c%c.bin", upper[std::strchr(letters, a[0]) - letters],
+                      upper[std::strchr(letters, b[0]) - letters]);
+        write_marked(name, i);
+        fens.push_back(std::string("8/8/8/8/8/8/8/N1") + a + "1" + b + "3 w - - 0 1");
+    }
+    for (int i = 0; i < 8; i++) probe(fens[i].c_str());
+    probe(fens[0].c_str());  // material 0 is used again: material 1 is now the oldest
+    const int key1 = stb_slots[1].key;
+    EXPECT_EQ(probe(fens[8].c_str()), marked(three_index(1, 0, 2, 4), 8));
+    int keys_seen = 0;
+    for (const StbCacheSlot& s : stb_slots) {
+        EXPECT_NE(s.key, key1);
+        keys_seen += s.key >= 0;
+    }
+    EXPECT_EQ(keys_seen, STB_CACHE_SLOTS);
+    EXPECT_EQ(probe(fens[0].c_str()), marked(three_index(1, 0, 2, 4), 0));  // still cached
+    EXPECT_EQ(probe(fens[9].c_str()), marked(three_index(1, 0, 2, 4), 9));
+    EXPECT_EQ(probe(fens[1].c_str()), marked(three_index(1, 0, 2, 4), 1));  // read again
+}
+
+TEST_F(Stb, MissingOrShortThreePieceFileIsRetried) {
+    const char* fen = "8/8/8/8/8/8/8/N1n1n3 w - - 0 1";
+    for (int i = 0; i < 2; i++) EXPECT_EQ(probe(fen), STB_UNKNOWN);
+    // The failed attempt left the slot empty; a file that appears is read.
+    for (const StbCacheSlot& s : stb_slots) EXPECT_EQ(s.key, -1);
+    FILE* f = std::fopen("stb/NNN.bin", "w");
+    std::fputs("short", f);
+    std::fclose(f);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(probe(fen), STB_UNKNOWN);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Error reading stb/NNN.bin\n");
+    write_marked("stb/NNN.bin", 3);
+    EXPECT_EQ(probe(fen), marked(three_index(1, 0, 2, 4), 3));
+}
+
+TEST_F(Stb, MissingFileEmptiesTheOldestSlot) {
+    write_marked("stb/NNN.bin", 1);
+    probe("8/8/8/8/8/8/8/N1n1n3 w - - 0 1");
+    ASSERT_GE(stb_slots[0].key, 0);
+    for (int i = 1; i < STB_CACHE_SLOTS; i++) stb_slots[i] = {1000 + i, 100 + i};
+    EXPECT_EQ(probe("8/8/8/8/8/8/8/N1b1b3 w - - 0 1"), STB_UNKNOWN);
+    EXPECT_EQ(stb_slots[0].key, -1);  // the knights' table was discarded
+}
+
+TEST_F(Stb, PreloadRefusesATwoPieceFileOfTheWrongSize) {
+    const long sizes[] = {0, STB_TWO_BYTES - 1, STB_TWO_BYTES + 1, STB_TWO_BYTES};
+    for (long size : sizes) {
+        std::vector<signed char> bytes(static_cast<size_t>(size), 7);
+        FILE* f = std::fopen("stb/2pieces.bin", "w");
+        if (size) std::fwrite(bytes.data(), 1, bytes.size(), f);
+        std::fclose(f);
+        testing::internal::CaptureStdout();
+        const int ok = stb_preload();
+        const std::string out = testing::internal::GetCapturedStdout();
+        if (size == STB_TWO_BYTES) {
+            EXPECT_EQ(ok, 1);
+            EXPECT_EQ(out,
+                      "Two-piece suicide endgame tables preloaded (using 84 kB of memory)\n"
+                      "Three-piece suicide endgame table cache 2048 kB\n");
+        } else {
+            EXPECT_EQ(ok, 0) << size;
+            EXPECT_NE(out.find(size > STB_TWO_BYTES ? "longer" : "shorter"), std::string::npos) << out;
+            EXPECT_EQ(stb_two_valid, 0);
+        }
+    }
+    std::remove("stb/2pieces.bin");
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(stb_preload(), 0);
+    EXPECT_NE(testing::internal::GetCapturedStdout().find("No suicide endgame tables"), std::string::npos);
+}
+
+TEST_F(Stb, LookupAndBuildWithoutTheirBuffers) {
+    stb_two_valid = 0;
+    setup(SUICIDE, "8/8/8/3k4/4K3/8/8/8 w - - 0 1");
+    EXPECT_EQ(run_quiet(stb_lookup), "No two-piece suicide endgame tables loaded: 'buildegtb' generates them.\n");
+    stb_two_valid = 1;
+    EXPECT_EQ(run_quiet(stb_lookup), "Value : -127\n");
+    setup(SUICIDE, nullptr);
+    EXPECT_EQ(run_quiet(stb_lookup), "Value : -128\n");
+
+    signed char* saved = stb_two_piece;
+    stb_two_piece = nullptr;
+    setup(SUICIDE, "8/8/8/3k4/4K3/8/8/8 w - - 0 1");
+    EXPECT_EQ(stb_probe(white_to_move), STB_UNKNOWN);
+    EXPECT_EQ(run_quiet(build_egtb),
+              "Cannot generate the suicide endgame tables: their memory could not be allocated.\n");
+    stb_two_piece = saved;
+    struct stat st;
+    EXPECT_NE(stat("stb/2pieces.bin", &st), 0);
+}
+
+TEST_F(Stb, TableFilesAreWrittenWholeOrNotAtAll) {
+    std::vector<signed char> data(STB_THREE_SIZE, 5);
+    // An old short file is replaced whole; no temporary file is left.
+    FILE* f = std::fopen("stb/KKK.bin", "w");
+    std::fputs("old", f);
+    std::fclose(f);
+    EXPECT_EQ(stb_write_table("stb/KKK.bin", data.data(), STB_THREE_SIZE, 4096), 1);
+    struct stat st;
+    ASSERT_EQ(stat("stb/KKK.bin", &st), 0);
+    EXPECT_EQ(st.st_size, STB_THREE_SIZE);
+    EXPECT_NE(stat("stb/KKK.bin.tmp", &st), 0);
+    // A directory that does not exist: nothing is written.
+    EXPECT_EQ(stb_write_table("none/KKK.bin", data.data(), STB_THREE_SIZE, 4096), -1);
+    EXPECT_NE(stat("none", &st), 0);
+#ifdef __linux__
+    // A full disk fails the write: no table file appears.
+    if (stat("/dev/full", &st) == 0) {
+        ASSERT_EQ(symlink("/dev/full", "stb/QQQ.bin.tmp"), 0);
+        EXPECT_EQ(stb_write_table("stb/QQQ.bin", data.data(), STB_THREE_SIZE, 4096), 0);
+        EXPECT_NE(stat("stb/QQQ.bin", &st), 0);
+    }
+#endif
+}
+
+// Positions in which a side has no move: white pawn e4 blocked by the black
+// pawn e5, which is blocked by it, and the black pawn e6 behind it.
+TEST_F(Stb, ThreePieceStalematesAndInvalidEntries) {
+    std::vector<signed char> t(STB_THREE_SIZE);
+    testing::internal::CaptureStdout();
+    build_three_piece(WPAWN, BPAWN, BPAWN, t.data());
+    testing::internal::GetCapturedStdout();
+    const int e4 = index_of("e4"), e5 = index_of("e5"), e6 = index_of("e6");
+    // The table holds the pawn on d4 (mirrored).
+    const int d4 = stb_mirror[e4], d5 = stb_mirror[e5], d6 = stb_mirror[e6];
+    EXPECT_EQ(t[three_index(1, d4, d5, d6)], 126);
+    EXPECT_EQ(t[three_index(0, d4, d5, d6)], -127);
+    EXPECT_EQ(t[three_index(0, d4, d6, d5)], -127);
+    // Invalid: pawns on the first or last rank, two pieces on one square.
+    EXPECT_EQ(t[three_index(1, index_of("a1"), d5, d6)], 0);
+    EXPECT_EQ(t[three_index(1, d4, index_of("h8"), d6)], 0);
+    EXPECT_EQ(t[three_index(0, d4, d5, d5)], 0);
+    EXPECT_EQ(t[three_index(0, d4, d4, d5)], 0);
+    // The probe reads the table under construction by its key.
+    stb_build_key = 0;
+    stb_build_table = t.data();
+    EXPECT_EQ(probe("8/8/4p3/4p3/4P3/8/8/8 w - - 0 1"), 126);
+    EXPECT_EQ(probe("8/8/4p3/4p3/4P3/8/8/8 b - - 0 1"), -127);
+}
+
+// The memo of child positions gives the bytes of the plain scheme, which
+// recomputes every position in every pass; both in the same number of passes.
+TEST_F(Stb, FastBuildEqualsThePlainScheme) {
+    struct Case {
+        int x, y, z;
+        unsigned crc;
+    } cases[] = {{WKING, BKNIGHT, BKNIGHT, 0x10395e7fu}, {WROOK, BBISHOP, BQUEEN, 0xce96d3dau}};
+    for (const Case& c : cases) {
+        std::vector<signed char> fast(STB_THREE_SIZE), plain(STB_THREE_SIZE);
+        testing::internal::CaptureStdout();
+        build_three_piece(c.x, c.y, c.z, fast.data());
+        const int fast_passes = stb_build_passes;
+        build_three_piece_plain(c.x, c.y, c.z, plain.data());
+        const std::string dots = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(stb_build_passes, fast_passes);
+        EXPECT_EQ(dots, std::string(fast_passes, '.') + "\n" + std::string(fast_passes, '.') + "\n");
+        EXPECT_TRUE(fast == plain) << c.x << " " << c.y << " " << c.z;
+        EXPECT_EQ(stb_crc32(fast.data(), STB_THREE_SIZE), c.crc);
+        EXPECT_EQ(stb_build_key, -1);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// Under "giveaway" a black king on e8 with a rook on h8 or a8 may castle in
+// the generated positions. Castling is never better than another move there,
+// so the knight's table against rook and king is the same under both names.
+TEST_F(Stb, GiveawayCastlingIsPartOfTheGeneratedMoves) {
+    std::vector<signed char> suicide(STB_THREE_SIZE), give(STB_THREE_SIZE);
+    testing::internal::CaptureStdout();
+    build_three_piece(WKNIGHT, BROOK, BKING, suicide.data());
+    giveaway = 1;
+    build_three_piece(WKNIGHT, BROOK, BKING, give.data());
+    testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(suicide == give);
+
+    // The positions of the build as "giveaway" sees them: castling counted.
+    int castlings = 0;
+    for (int giveaway_rules = 0; giveaway_rules < 2; giveaway_rules++) {
+        giveaway = giveaway_rules;
+        for (const char* fen : {"r3k3/8/8/8/8/8/8/1N6 b - - 0 1", "4k2r/8/8/8/8/8/8/1N6 b - - 0 1"}) {
+            setup(SUICIDE, fen, nullptr, giveaway_rules);
+            for (int i = 0; i < 64; i++) moved[sq_from64[i]] = 0;  // as the build places them
+            Move m[MAX_MOVES];
+            gen_moves(m);
+            for (int i = 0; i < num_moves; i++) castlings += m[i].castled ? 10 * giveaway_rules + 1 : 0;
+        }
+    }
+    EXPECT_EQ(castlings, 22);
+}
+
+}  // namespace
+
+namespace {
+
+// The search answers suicide positions of at most three pieces from the
+// tables when they were loaded at start-up, faster wins scoring higher.
+TEST_F(Stb, SearchScoresTablePositions) {
+    fresh_tables();
+    clear_search_state();
+    quiet_search_settings();
+    struct Case {
+        const char* fen;
+        int loaded;
+    } cases[] = {{"8/8/8/3k4/8/8/8/2N5 b - - 0 1", 1}, {"8/8/8/3k4/8/8/8/2N5 w - - 0 1", 1},
+                 {"8/8/8/3k4/8/8/8/2N5 w - - 0 1", 0}};
+    for (const Case& c : cases) {
+        const int v = probe(c.fen);
+        ASSERT_NE(v, STB_UNKNOWN);
+        stb_loaded = c.loaded;
+        as_child_of_root();
+        egtb_probes = egtb_hits = 0;
+        const int score = search(-MATE, MATE, 2, 0);
+        if (c.loaded) {
+            EXPECT_EQ(score, v == 0 ? 0 : v > 0 ? v + 999871 : v - 999871) << c.fen;
+            EXPECT_EQ(egtb_hits, 1);
+        } else {
+            EXPECT_EQ(egtb_probes, 0);
+        }
+        ply = 0;
+    }
+}
+
+}  // namespace

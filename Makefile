@@ -10,7 +10,7 @@ DESTDIR ?=
 # What the last "make install" installed, for "make uninstall".
 MANIFEST := build/install_manifest.txt
 
-.PHONY: all run test test-release test-sanitize deps release sanitize bench clean \
+.PHONY: all run test test-release test-sanitize deps release sanitize bench fuzz clean \
         install uninstall deb books tables
 
 all: release
@@ -49,6 +49,15 @@ test-sanitize: sanitize
 	cd $(SANITIZE_DIR) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j$(JOBS)
 
 test: test-release test-sanitize
+
+# Long session-fuzzer run on the sanitizer build; failing sessions are kept in
+# $(SANITIZE_DIR)/fuzz-faults (run one again with tests/fuzz_sessions.py --replay).
+FUZZ_SESSIONS ?= 100000
+FUZZ_JOBS ?= 8
+FUZZ_SEED ?= 2
+fuzz: sanitize
+	python3 tests/fuzz_sessions.py $(SANITIZE_DIR)/kolvo --sessions $(FUZZ_SESSIONS) \
+	    --jobs $(FUZZ_JOBS) --seed $(FUZZ_SEED) --faults $(SANITIZE_DIR)/fuzz-faults
 
 bench: release
 	@for b in $(RELEASE_DIR)/bench_*; do echo "== $$b"; $$b; done

@@ -77,11 +77,8 @@ struct PawnFiles {
 // Calls fn(square, piece) for every live entry of the piece list, in order.
 template <class Fn>
 inline void walk_pieces(Fn&& fn) {
-    int left = num_pieces;
-    for (int i = 1; left > 0 && i <= MAX_PIECES; i++) {
-        int s = pieces[i];
-        if (!s) continue;
-        left--;
+    for (uint64_t live = live_piece_mask(); live; live &= live - 1) {
+        const int s = pieces[__builtin_ctzll(live)];
         fn(s, board[s]);
     }
 }

@@ -11,7 +11,8 @@
 # Environment: KOLVO (engine binary, default build/release/kolvo or
 # build/kolvo), OUT (directory for the PGN and the debug log), OPPONENT_OPTIONS
 # (XBoard -secondOptions text), PONDER=1 to let both engines ponder,
-# XBOARD_OPTIONS (further XBoard arguments).
+# XBOARD_OPTIONS (further XBoard arguments), BOOKS=1 to give Kolvo the opening
+# books of data/ (copied into its directory).
 # Needs: xboard xvfb fairymax phalanx sjaakii fairy-stockfish
 # (apt-get install -y xboard xvfb fairymax phalanx sjaakii fairy-stockfish).
 set -eu
@@ -36,6 +37,11 @@ KOLVO=$(cd "$(dirname "$KOLVO")" && pwd)/$(basename "$KOLVO")
 out=${OUT:-$(mktemp -d /tmp/kolvo-match.XXXXXX)}
 mkdir -p "$out/kolvo-dir"
 out=$(cd "$out" && pwd)
+if [ "${BOOKS:-0}" = 1 ]; then
+    for f in "$root"/data/*.opn "$root"/data/*book.bin; do
+        [ -e "$f" ] && cp "$f" "$out/kolvo-dir/"
+    done
+fi
 home=$(mktemp -d)
 PATH=/usr/games:$PATH
 export PATH

@@ -28,7 +28,8 @@ struct BenchCase {
     const char* hands;
 };
 
-// Forced results (fairy-stockfish reports them as mates in that variant).
+// Forced results (fairy-stockfish reports them as mates in that variant),
+// and one position out of reach.
 const BenchCase CASES[] = {
     {NORMAL, "r2qkb1r/pp2nppp/3p4/2pNN1B1/2BnP3/3P4/PPP2PPP/R2bK2R w KQkq - 1 1", nullptr},
     {NORMAL, "2r3k1/p4p2/3Rp2p/1p2P1pK/8/1P4P1/P3Q2P/1q6 b - - 0 1", nullptr},
@@ -42,6 +43,8 @@ const BenchCase CASES[] = {
     {SUICIDE, "rnbqkbnr/pppp1ppp/8/4p3/8/3P4/PPP1PPPP/RNBQKBNR w - - 0 2", nullptr},
     {LOSERS, "4k3/4p3/8/8/8/8/3BN3/4K3 w - - 0 1", nullptr},
     {LOSERS, "4k3/4p3/8/8/8/8/4N3/4K3 w - - 0 1", nullptr},
+    // Out of reach: shows how far the pool fills before the search stops.
+    {SUICIDE, "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w - - 0 1", nullptr},
 };
 
 const char* uci_variant_of(Variant v) {

@@ -1,9 +1,10 @@
 // Suicide endgame tables: time of "buildegtb" on one core, the CRC-32 of
 // every file it writes (compared with tests/fixtures/stb_checksums.txt),
 // and probe rates for two- and three-piece positions.
-// "--plain" builds the three-piece tables with the plain scheme (every
-// position recomputed in every pass), "--keep DIR" generates into DIR and
-// leaves it there, "--probe-only DIR" skips generation and probes DIR's tables.
+// "--giveaway" builds under the giveaway rules (with castling), "--plain"
+// builds the three-piece tables with the plain scheme (every position
+// recomputed in every pass), "--keep DIR" generates into DIR and leaves it
+// there, "--probe-only DIR" skips generation and probes DIR's tables.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -78,15 +79,18 @@ double probe_rate(const char* const* fens, int count) {
 
 int main(int argc, char** argv) {
     const char* keep = nullptr;
+    int as_giveaway = 0;
     const char* probe_only = nullptr;
     for (int i = 1; i < argc; i++) {
         if (!std::strcmp(argv[i], "--plain")) stb_plain_build = 1;
+        else if (!std::strcmp(argv[i], "--giveaway")) as_giveaway = 1;
         else if (!std::strcmp(argv[i], "--keep") && i + 1 < argc) keep = argv[++i];
         else if (!std::strcmp(argv[i], "--probe-only") && i + 1 < argc) probe_only = argv[++i];
     }
     init_zobrist();
     variant = SUICIDE;
     set_piece_values(SUICIDE);
+    giveaway = as_giveaway;
 
     char dir_template[] = "/tmp/kolvo_stb_XXXXXX";
     std::string dir = probe_only ? probe_only : keep ? keep : mkdtemp(dir_template);
@@ -153,8 +157,9 @@ int main(int argc, char** argv) {
     const double r2 = probe_rate(two, 3), r3 = probe_rate(three, 2);
     std::printf("probes/s: two-piece %.0f, cached three-piece %.0f\n", r2, r3);
     if (!probe_only)
-        std::printf("buildegtb: %.1f s wall, %.1f s processor, %d files, %d differ from the fixture (%s)\n", build_s,
-                    build_cpu, files, differ, stb_plain_build ? "plain passes" : "memo passes");
+        std::printf("buildegtb: %.1f s wall, %.1f s processor, %d files, %d differ from the fixture (%s%s)\n", build_s,
+                    build_cpu, files, differ, stb_plain_build ? "plain passes" : "memo passes",
+                    as_giveaway ? ", giveaway" : "");
     if (!keep && !probe_only) {
         std::string cmd = "rm -rf '" + dir + "'";
         if (std::system(cmd.c_str()) != 0) return 1;

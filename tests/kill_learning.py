@@ -5,15 +5,22 @@ them (each run loads the files before its searches).
 
 Usage: kill_learning.py ENGINE [RUNS] [SEED]
 
-One working directory is shared by all runs. Each run plays games against
+One working directory is shared by all runs. A first run builds a small
+binary book for normal chess from tests/fixtures/learning/games.pgn, with
+book learning switched on, so that normal-chess games start with book moves
+and end with a "result" line that changes the book's weights. Each run plays games against
 itself ("auto", depth 3) in a random rule set and is killed after a random
 delay (if its games end first, the engine exits at the end of its input).
 After each run every learning file must have a header in range, all the
 records it counts complete and well-formed, and exactly the records the run
 announced ("Learning score: ..."), less at most the one being written when
 the kill came (counted by the advance of the newest slot, so that runs go on
-past the ring's wrap). A last run ends with "quit" and must exit normally.
+past the ring's wrap). The book must open and read after every kill: all its positions there, each
+value 8 bytes with the weight inside five times the count. A last run ends
+with "quit" and must exit normally.
 """
+import ctypes
+import ctypes.util
 import os
 import random
 import shutil
@@ -50,6 +57,52 @@ def check_file(path):
     return last, None
 
 
+class Datum(ctypes.Structure):
+    _fields_ = [("dptr", ctypes.c_void_p), ("dsize", ctypes.c_int)]
+
+
+def load_gdbm():
+    lib = ctypes.CDLL(ctypes.util.find_library("gdbm"))
+    lib.gdbm_open.restype = ctypes.c_void_p
+    lib.gdbm_open.argtypes = [ctypes.c_char_p, ctypes.c_int, ctypes.c_int, ctypes.c_int, ctypes.c_void_p]
+    lib.gdbm_firstkey.restype = Datum
+    lib.gdbm_firstkey.argtypes = [ctypes.c_void_p]
+    lib.gdbm_nextkey.restype = Datum
+    lib.gdbm_nextkey.argtypes = [ctypes.c_void_p, Datum]
+    lib.gdbm_fetch.restype = Datum
+    lib.gdbm_fetch.argtypes = [ctypes.c_void_p, Datum]
+    lib.gdbm_close.argtypes = [ctypes.c_void_p]
+    return lib
+
+
+def check_book(gdbm, path, positions):
+    """Returns None when the book opens and holds `positions` sound records."""
+    db = gdbm.gdbm_open(path.encode(), 16384, 0, 0, None)  # GDBM_READER
+    if not db:
+        return "book does not open"
+    libc = ctypes.CDLL(None)
+    libc.free.argtypes = [ctypes.c_void_p]
+    found, problem = 0, None
+    key = gdbm.gdbm_firstkey(db)
+    while key.dptr and not problem:
+        value = gdbm.gdbm_fetch(db, key)
+        if not value.dptr or value.dsize != 8:
+            problem = "record of %d bytes" % value.dsize
+        else:
+            played, learned = struct.unpack("<Ii", ctypes.string_at(value.dptr, 8))
+            if abs(learned) >= 5 * played:
+                problem = "weight %d for count %d" % (learned, played)
+            libc.free(value.dptr)
+        found += 1
+        following = gdbm.gdbm_nextkey(db, key)
+        libc.free(key.dptr)
+        key = following
+    gdbm.gdbm_close(db)
+    if not problem and found != positions:
+        problem = "%d positions, expected %d" % (found, positions)
+    return problem
+
+
 def advance(before, after):
     """Records written between two values of the newest slot (ring of SLOTS)."""
     if before == 0:
@@ -63,6 +116,17 @@ def main():
     seed = int(sys.argv[3]) if len(sys.argv) > 3 else random.randrange(1 << 30)
     rng = random.Random(seed)
     work = tempfile.mkdtemp(prefix="kolvo-kill-")
+    fixtures = os.path.join(os.path.dirname(os.path.abspath(__file__)), "fixtures", "learning")
+    for name in ("kolvo.rc", "games.pgn"):
+        shutil.copy(os.path.join(fixtures, name), work)
+    gdbm = load_gdbm()
+    built = subprocess.run([engine], cwd=work, input=b"force\nbook\ngames.pgn\n100000\nquit\n",
+                           stdout=subprocess.PIPE, timeout=120)
+    book = os.path.join(work, "nbook.bin")
+    if built.returncode != 0 or check_book(gdbm, book, 3):
+        print("book build failed")
+        return 1
+    learnt = 0
     last = {name: 0 for name in FILES.values()}
     written = {name: 0 for name in FILES.values()}
     kills = 0
@@ -71,7 +135,10 @@ def main():
             final = run == runs
             variant = rng.choice(sorted(FILES))
             # Games one after the other, so that the kill falls inside one.
-            lines = "new\nvariant %s\nsd 3\nauto\n" % variant * (1 if final else 30)
+            game = "new\nvariant %s\nsd 3\nauto\n" % variant
+            if variant == "normal":
+                game += "result %s {game over}\n" % rng.choice(["1-0", "0-1", "1/2-1/2"])
+            lines = game * (1 if final else 30)
             if final:
                 lines += "quit\n"
             with open(os.path.join(work, "out.txt"), "wb") as out:
@@ -94,7 +161,13 @@ def main():
                         print("run %d: exit status %d (seed %d)" % (run, code, seed))
                         return 1
             with open(os.path.join(work, "out.txt"), "rb") as f:
-                announced = f.read().count(b"Learning score:")
+                text = f.read()
+            announced = text.count(b"Learning score:")
+            learnt += text.count(b"Learning opening")
+            problem = check_book(gdbm, book, 3)
+            if problem:
+                print("run %d, nbook.bin: %s (seed %d)" % (run, problem, seed))
+                return 1
             for name in FILES.values():
                 path = os.path.join(work, name)
                 if not os.path.exists(path):
@@ -111,8 +184,8 @@ def main():
                     return 1
                 last[name] = now
                 written[name] += grown
-        print("%d runs, %d killed, records written: %s (seed %d)"
-              % (runs, kills, ", ".join("%s %d" % kv for kv in sorted(written.items())), seed))
+        print("%d runs, %d killed, records written: %s; book weights changed %d times (seed %d)"
+              % (runs, kills, ", ".join("%s %d" % kv for kv in sorted(written.items())), learnt, seed))
         return 0
     finally:
         shutil.rmtree(work, ignore_errors=True)

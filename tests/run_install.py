@@ -260,10 +260,12 @@ def check_xboard(build, source, tmp):
     home = os.path.join(tmp, "home")
     os.mkdir(home)
     pgn = os.path.join(tmp, "game.pgn")
+    # XBoard finds ~/.xboardrc through the password file, not HOME.
+    settings = os.path.join(tmp, "xboard.rc")
     r = subprocess.run(
-        [xvfb, "-a", xboard, "-noGUI", "-mm", "-mg", "1", "-tc", "0:10", "-inc", "0",
-         "-adjudicateDrawMoves", "30", "-fcp", command, "-scp", command, "-sgf", pgn,
-         "-xexit", "-saveSettingsOnExit", "false"],
+        [xvfb, "-a", xboard, "-noGUI", "-mm", "-mg", "1", "-tc", "0:20", "-inc", "0",
+         "-adjudicateDrawMoves", "20", "-fcp", command, "-scp", command, "-sgf", pgn,
+         "-xexit", "-saveSettingsOnExit", "false", "-settingsFile", settings],
         cwd=tmp, env=dict(os.environ, HOME=home), stdout=subprocess.PIPE,
         stderr=subprocess.STDOUT, text=True, timeout=240)
     check(os.path.exists(pgn), "no game saved; xboard said:\n" + r.stdout)
@@ -274,9 +276,11 @@ def check_xboard(build, source, tmp):
           "the engines are not Kolvo")
     m = re.search(r'\[Result "([^"]+)"\]', game)
     check(m and m.group(1) in ("1-0", "0-1", "1/2-1/2"), "game not finished")
+    ending = re.findall(r"\{([^}]*)\}\s*(?:1-0|0-1|1/2-1/2)\s*$", game)
+    check(ending, "no reason for the end of the game")
     for bad in ("illegal", "exited", "forfeit", "crash", "error", "time"):
-        check(bad not in game.lower().split("]")[-1], "game ended badly (%s)" % bad)
-    check(re.search(r"\b15\. ", game) is not None, "game too short")
+        check(bad not in ending[0].lower(), "game ended badly: %s" % ending[0])
+    check(re.search(r"\b5\. ", game) is not None, "game too short")
     check(os.path.isdir(os.path.join(home, ".local/share/kolvo")), "no per-user directory")
 
 

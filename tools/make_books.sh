@@ -4,14 +4,14 @@
 # (tools/selfplay.py), written as PGN with Kolvo's SAN (kolvo_uci_to_pgn), and
 # read by Kolvo's own "book" command.
 #
-# Usage: tools/make_books.sh [GAMES]      (default 5000 games per rule set)
+# Usage: tools/make_books.sh [GAMES]      (default 3000 games per rule set)
 # Environment: SEED (1), NODES (1000: nodes per move, drawn per game from
 # NODES..2*NODES), JOBS (processors - 1), KEYCACHE (16000000 bytes).
 # The games and PGN files stay in build/books/. Needs fairy-stockfish
 # (apt-get install -y fairy-stockfish).
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
-games=${1:-5000}
+games=${1:-3000}
 seed=${SEED:-1}
 nodes=${NODES:-1000}
 jobs=${JOBS:-$(( $(nproc) > 1 ? $(nproc) - 1 : 1 ))}

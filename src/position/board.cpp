@@ -61,6 +61,7 @@ int pieces[PIECE_SLOTS];
 int squares[BOARD_SIZE];
 int is_promoted[PIECE_SLOTS];
 int num_pieces;
+uint64_t side_pieces[2];
 
 int white_to_move = 1;
 int wking_loc = E1, bking_loc = E8;
@@ -325,6 +326,7 @@ int rebuild_piece_list() {
     std::memset(pieces, 0, sizeof pieces);
     std::memset(is_promoted, 0, sizeof is_promoted);
     std::memset(squares, 0, sizeof squares);
+    side_pieces[WHITE] = side_pieces[BLACK] = 0;
 
     int ok = 1;
     for (int s = A1; s <= H8; s++) {
@@ -338,6 +340,7 @@ int rebuild_piece_list() {
         material += piece_value[p];
         num_pieces++;
         pieces[num_pieces] = s;
+        side_pieces[p & 1] |= uint64_t{1} << num_pieces;
         squares[s] = num_pieces;
         is_promoted[num_pieces] = promoted_on[s];
     }
@@ -404,5 +407,10 @@ int check_board(int fatal) {
         if (i != 0 && (i >= PIECE_SLOTS || pieces[i] != s))
             return board_failure(fatal, "Square->piece->square inconsistency\n");
     }
+    uint64_t sides[2] = {0, 0};
+    for (int i = 1; i < PIECE_SLOTS; i++)
+        if (pieces[i]) sides[board[pieces[i]] & 1] |= uint64_t{1} << i;
+    if (sides[WHITE] != side_pieces[WHITE] || sides[BLACK] != side_pieces[BLACK])
+        return board_failure(fatal, "Piece sets by colour inconsistency\n");
     return 1;
 }

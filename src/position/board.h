@@ -3,10 +3,6 @@
 
 #include <cstdint>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "position/types.h"
 
 // Square tables (0 on frame squares): file 1..8, rank 1..8, and the numbers
@@ -59,35 +55,14 @@ extern int pn_root_black;
 constexpr int GAME_TEXT_SIZE = 256;
 extern char game_text[GAME_TEXT_SIZE];
 
-static_assert(PIECE_SLOTS == 62, "live_piece_mask reads 62 slots");
+// Bit n set for every piece number n (1..61) in use, by colour (WHITE,
+// BLACK: the parity of the piece code), so that the pieces of one side can
+// be walked in number order without visiting the others or the free
+// numbers. Kept by make/unmake and rebuild_piece_list.
+extern uint64_t side_pieces[2];
+static_assert(PIECE_SLOTS <= 64, "piece numbers fit a 64-bit set");
 
-// Bit n set for every piece number n (1..61) in use, so that the piece list
-// can be walked in order without visiting the free numbers.
-inline uint64_t live_piece_mask() {
-#if defined(__SSE2__)
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i* p = reinterpret_cast<const __m128i*>(pieces);
-    uint64_t free_slots = 0;
-    // Four vectors of four slots make 16 mask bits; slots 60 and 61 follow.
-    for (int b = 0; b < 4; b++) {
-        const __m128i v0 = _mm_cmpeq_epi32(_mm_loadu_si128(p + 4 * b), zero);
-        const __m128i v1 = _mm_cmpeq_epi32(_mm_loadu_si128(p + 4 * b + 1), zero);
-        const __m128i v2 = _mm_cmpeq_epi32(_mm_loadu_si128(p + 4 * b + 2), zero);
-        const __m128i v3 = b < 3 ? _mm_cmpeq_epi32(_mm_loadu_si128(p + 4 * b + 3), zero) : _mm_set1_epi32(-1);
-        const __m128i bytes = _mm_packs_epi16(_mm_packs_epi32(v0, v1), _mm_packs_epi32(v2, v3));
-        free_slots |= static_cast<uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(bytes))) << (16 * b);
-    }
-    uint64_t live = ~free_slots & ~(uint64_t{15} << 60) & ~uint64_t{1};
-    if (pieces[60]) live |= uint64_t{1} << 60;
-    if (pieces[61]) live |= uint64_t{1} << 61;
-    return live;
-#else
-    uint64_t live = 0;
-    for (int n = 1; n < PIECE_SLOTS; n++)
-        if (pieces[n]) live |= uint64_t{1} << n;
-    return live;
-#endif
-}
+inline uint64_t live_piece_mask() { return side_pieces[WHITE] | side_pieces[BLACK]; }
 
 // Copies the rule set's piece values into piece_value.
 void set_piece_values(Variant v);

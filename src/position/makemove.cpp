@@ -1,9 +1,5 @@
 #include "position/makemove.h"
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "position/attacks.h"
 #include "position/board.h"
 #include "position/holdings.h"
@@ -42,23 +38,10 @@ constexpr LineTable LINES = make_line_table();
 
 // The lowest free piece number; the caller makes sure there is one (1..61).
 inline int lowest_free_number() {
-#if defined(__SSE2__)
-    const __m128i zero = _mm_setzero_si128();
-    for (int b = 0; b + 4 <= PIECE_SLOTS; b += 4) {
-        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pieces + b));
-        int mask = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(v, zero)));
-        if (b == 0) mask &= ~1;  // entry 0 is no piece
-        if (mask) return b + __builtin_ctz(static_cast<unsigned>(mask));
-    }
-    for (int n = PIECE_SLOTS / 4 * 4; n < PIECE_SLOTS; n++)
-        if (!pieces[n]) return n;
-    return PIECE_SLOTS - 1;
-#else
-    int n = 1;
-    while (n < PIECE_SLOTS - 1 && pieces[n]) n++;
-    return n;
-#endif
+    return __builtin_ctzll(~live_piece_mask() & ~uint64_t{1});
 }
+
+inline uint64_t number_bit(int n) { return uint64_t{1} << n; }
 
 inline int zh_holdings() { return variant == CRAZYHOUSE || variant == BUGHOUSE; }
 
@@ -115,6 +98,7 @@ void make_move(const Move* list, int i) {
         u.captured_num = 0;
         u.captured_promoted = is_promoted[n];
         pieces[n] = t;
+        side_pieces[q & 1] |= number_bit(n);
         is_promoted[n] = 0;
         squares[t] = n;
         take_from_holding(q, c);
@@ -136,6 +120,7 @@ void make_move(const Move* list, int i) {
     squares[f] = 0;
     pieces[mover_num] = t;
     if (cap != EMPTY) {
+        side_pieces[cap & 1] &= ~number_bit(cn);
         if (zh_holdings()) add_holding(hand_piece_of_capture(cap, is_promoted[cn]), c);
         material -= piece_value[cap];
         hash ^= zobrist[cap][t];
@@ -164,6 +149,7 @@ void make_move(const Move* list, int i) {
         const int en = squares[s];
         u.captured_num = en;
         pieces[en] = 0;
+        side_pieces[e & 1] &= ~number_bit(en);
         squares[s] = 0;
     } else {
         board[t] = p;
@@ -209,6 +195,7 @@ void unmake_move(const Move* list, int i) {
         squares[t] = 0;
         is_promoted[n] = u.captured_promoted;
         pieces[n] = 0;
+        side_pieces[q & 1] &= ~number_bit(n);
         num_pieces--;
         return_to_holding(q, c);
         material -= piece_value[q];
@@ -240,6 +227,7 @@ void unmake_move(const Move* list, int i) {
         squares[t] = 0;
         squares[s] = cn;
         pieces[cn] = s;
+        side_pieces[e & 1] |= number_bit(cn);
         return;
     }
 
@@ -249,6 +237,7 @@ void unmake_move(const Move* list, int i) {
         is_promoted[cn] = u.captured_promoted;
     }
     if (cap != EMPTY) {
+        side_pieces[cap & 1] |= number_bit(cn);
         if (zh_holdings()) remove_holding(hand_piece_of_capture(cap, u.captured_promoted), c);
         hash ^= zobrist[cap][t];
         material += piece_value[cap];

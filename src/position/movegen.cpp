@@ -218,15 +218,9 @@ Move* gen_pawn(Move* m, Ctx& x, int f) {
 template <bool QUIET>
 Move* gen_board_moves(Move* m, Ctx& x, const Move* list_start) {
     const int white = white_to_move;
-    const int total = num_pieces;
-    int seen = 0;
-    for (uint64_t live = live_piece_mask(); live && seen < total; live &= live - 1) {
-        const int f = pieces[__builtin_ctzll(live)];
-        seen++;
-        // The other side's pieces add no moves and change nothing the
-        // tests below read, so they are skipped first.
+    for (uint64_t own = side_pieces[white & 1]; own; own &= own - 1) {
+        const int f = pieces[__builtin_ctzll(own)];
         const int p = board[f];
-        if ((p & 1) != white) continue;
         if (suicide) {
             if (x.capture_found != captures) return m;
         } else if (x.kingcap) {

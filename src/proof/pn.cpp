@@ -54,6 +54,10 @@ inline uint32_t* child_refs(const PNNode* n) { return reinterpret_cast<uint32_t*
 
 inline PNNode* child_at(const PNNode* n, int k) { return node_at(child_refs(n)[k]); }
 
+inline uint32_t offset_in_pool(const void* p) {
+    return static_cast<uint32_t>(static_cast<const unsigned char*>(p) - pn_pool);
+}
+
 // OR nodes have the attacker to move.
 inline int is_or_node() { return (white_to_move == 0) == (pn_root_black != 0); }
 
@@ -172,6 +176,9 @@ PNNode* most_proving_child(const PNNode* n, int or_node) {
     return child_at(n, 0);
 }
 
+// The play search runs while less than its budget has passed; the others stop
+// once more than it has.
+int time_remains(TimeStamp start) { return elapsed_cs(read_clock(), start) < pn_time_budget; }
 int time_is_up(TimeStamp start) { return elapsed_cs(read_clock(), start) > pn_time_budget; }
 
 double mem_megabytes() { return static_cast<double>(pn_nodes) * 44 / 1048576; }
@@ -387,8 +394,8 @@ int pn_expand(PNNode* n) {
     const size_t need = static_cast<size_t>(count) * (sizeof(uint32_t) + sizeof(PNNode));
     if (before + need > pn_pool_size) return 0;
     uint32_t* refs = static_cast<uint32_t*>(take_from_pool(static_cast<size_t>(count) * sizeof(uint32_t)));
-    n->children = static_cast<uint32_t>(reinterpret_cast<unsigned char*>(refs) - pn_pool);
-    const uint32_t self = n == pn_root ? PN_ROOT_REF : static_cast<uint32_t>(reinterpret_cast<unsigned char*>(n) - pn_pool);
+    n->children = offset_in_pool(refs);
+    const uint32_t self = n == pn_root ? PN_ROOT_REF : offset_in_pool(n);
     int made = 0;
     for (int i = 0; i < count; i++) {
         record_key();
@@ -403,7 +410,7 @@ int pn_expand(PNNode* n) {
             c->children = 0;
             c->parent = self;
             c->move = list[i];
-            refs[made++] = static_cast<uint32_t>(reinterpret_cast<unsigned char*>(c) - pn_pool);
+            refs[made++] = offset_in_pool(c);
             pn_evaluate(c);
             pn_set_numbers(c);
         }
@@ -563,7 +570,7 @@ void pn_think() {
             child_of[i] = legal[i] && k < root->num_children ? child_at(root, k++) : nullptr;
     };
 
-    while (!time_is_up(start) && !input_pending() && pn_pool_room() && root->proof != 0 &&
+    while (time_remains(start) && !input_pending() && pn_pool_room() && root->proof != 0 &&
            root->disproof != 0) {
         pn_iters += 1;
         const int n0 = pn_nodes;

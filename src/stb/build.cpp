@@ -37,11 +37,13 @@ inline int white_code(int p) { return (p & 1) || p == FRAME ? p : p - 1; }
 inline int black_code(int p) { return (p & 1) && p != EMPTY ? p + 1 : p; }
 inline int pawn_ok(int piece, int index) { return stb_type[piece] != 0 || (index >= 8 && index <= 55); }
 
+// The piece list and its per-colour sets are kept as make/unmake keep them.
 inline void place(int number, int piece, int index) {
     const int s = sq_from64[index];
     board[s] = piece;
     pieces[number] = s;
     squares[s] = number;
+    side_pieces[(piece & 1) ? WHITE : BLACK] |= uint64_t{1} << number;
 }
 
 inline void lift(int number) {
@@ -49,6 +51,8 @@ inline void lift(int number) {
     board[s] = EMPTY;
     squares[s] = 0;
     pieces[number] = 0;
+    side_pieces[WHITE] &= ~(uint64_t{1} << number);
+    side_pieces[BLACK] &= ~(uint64_t{1} << number);
 }
 
 // Counts of the side to move and of the other side.
@@ -191,14 +195,16 @@ void collect_children(int x, int y, int z) {
     m.kind.assign(STB_THREE_SIZE, 0);
     m.refs.clear();
     m.order.clear();
-    std::vector<int32_t> start(STB_THREE_SIZE, 0), count(STB_THREE_SIZE, 0);
+    // Positions are visited in index order, so each one's children follow
+    // those of the positions before it.
+    std::vector<int32_t> count(STB_THREE_SIZE, 0);
     for_each_three(x, y, z, [&](int index) {
         m.order.push_back(index);
         Move moves[MAX_MOVES];
         gen_moves(moves);
         const int n = num_moves;
-        start[index] = static_cast<int32_t>(m.refs.size());
         m.kind[index] = n ? 1 : 2;
+        count[index] = n;
         for (int i = 0; i < n; i++) {
             make_move(moves, i);
             int at = 0, warned = 0;
@@ -206,17 +212,8 @@ void collect_children(int x, int y, int z) {
             unmake_move(moves, i);
             m.refs.push_back(v == STB_IN_BUILD ? at : fixed_ref(v, warned));
         }
-        count[index] = static_cast<int32_t>(m.refs.size()) - start[index];
     });
-    // Compact offsets: entries keep their refs contiguous in index order.
-    std::vector<int32_t> refs_sorted;
-    refs_sorted.reserve(m.refs.size());
-    for (int i = 0; i < STB_THREE_SIZE; i++) {
-        m.first[i] = static_cast<int32_t>(refs_sorted.size());
-        refs_sorted.insert(refs_sorted.end(), m.refs.begin() + start[i], m.refs.begin() + start[i] + count[i]);
-    }
-    m.first[STB_THREE_SIZE] = static_cast<int32_t>(refs_sorted.size());
-    m.refs.swap(refs_sorted);
+    for (int i = 0; i < STB_THREE_SIZE; i++) m.first[i + 1] = m.first[i] + count[i];
 
     m.up_first.assign(STB_THREE_SIZE + 1, 0);
     for (int32_t r : m.refs)
@@ -249,20 +246,38 @@ int memo_value(const signed char* table, int index) {
     return resolved(best, any_unknown);
 }
 
+// Starts a table: every entry unknown, the board empty, ply 1.
+void start_table(signed char* table, int size) {
+    ply = 1;
+    clear_board();
+    std::memset(table, STB_UNKNOWN, static_cast<size_t>(size));
+}
+
+// Repeats pass() (which returns 1 when it changed an entry) until a pass
+// changes nothing, printing a dot per pass; unresolved entries become draws.
+template <class F>
+void run_passes(signed char* table, int size, F&& pass) {
+    stb_build_passes = 0;
+    int changed;
+    do {
+        changed = pass();
+        stb_build_passes++;
+        std::printf(".");
+    } while (changed);
+    std::printf("\n");
+    unknown_to_draw(table, size);
+}
+
 }  // namespace
 
 int stb_child_value() { return child_value(nullptr, nullptr); }
 
 void build_two_piece(int white_piece, int black_piece, signed char* table) {
     const int a = white_code(white_piece), b = black_code(black_piece);
-    ply = 1;
-    clear_board();
-    std::memset(table, STB_UNKNOWN, STB_TWO_SIZE);
+    start_table(table, STB_TWO_SIZE);
     Move moves[MAX_MOVES];
-    int changed;
-    stb_build_passes = 0;
-    do {
-        changed = 0;
+    run_passes(table, STB_TWO_SIZE, [&]() {
+        int changed = 0;
         for (int side = 0; side < 2; side++) {
             white_to_move = side;
             for (int w = 0; w < 64; w++) {
@@ -288,23 +303,16 @@ void build_two_piece(int white_piece, int black_piece, signed char* table) {
                 }
             }
         }
-        stb_build_passes++;
-        std::printf(".");
-    } while (changed);
-    std::printf("\n");
-    unknown_to_draw(table, STB_TWO_SIZE);
+        return changed;
+    });
 }
 
 void build_three_piece_plain(int white_piece, int black_piece1, int black_piece2, signed char* table) {
     const int x = white_code(white_piece), y = black_code(black_piece1), z = black_code(black_piece2);
     BuildKeyScope scope(three_piece_key(x, y, z), table);
-    ply = 1;
-    clear_board();
-    std::memset(table, STB_UNKNOWN, STB_THREE_SIZE);
-    int changed;
-    stb_build_passes = 0;
-    do {
-        changed = 0;
+    start_table(table, STB_THREE_SIZE);
+    run_passes(table, STB_THREE_SIZE, [&]() {
+        int changed = 0;
         for_each_three(x, y, z, [&](int index) {
             Move moves[MAX_MOVES];
             gen_moves(moves);
@@ -315,26 +323,19 @@ void build_three_piece_plain(int white_piece, int black_piece1, int black_piece2
                 changed = 1;
             }
         });
-        stb_build_passes++;
-        std::printf(".");
-    } while (changed);
-    std::printf("\n");
-    unknown_to_draw(table, STB_THREE_SIZE);
+        return changed;
+    });
 }
 
 void build_three_piece(int white_piece, int black_piece1, int black_piece2, signed char* table) {
     const int x = white_code(white_piece), y = black_code(black_piece1), z = black_code(black_piece2);
     BuildKeyScope scope(three_piece_key(x, y, z), table);
-    ply = 1;
-    clear_board();
-    std::memset(table, STB_UNKNOWN, STB_THREE_SIZE);
+    start_table(table, STB_THREE_SIZE);
     collect_children(x, y, z);
     ChildMemo& m = memo;
     m.dirty.assign(STB_THREE_SIZE, 1);
-    int changed;
-    stb_build_passes = 0;
-    do {
-        changed = 0;
+    run_passes(table, STB_THREE_SIZE, [&]() {
+        int changed = 0;
         for (int32_t index : m.order) {
             if (!m.dirty[index]) continue;
             m.dirty[index] = 0;
@@ -346,11 +347,8 @@ void build_three_piece(int white_piece, int black_piece1, int black_piece2, sign
                 for (int k = m.up_first[index]; k < m.up_first[index + 1]; k++) m.dirty[m.up[k]] = 1;
             }
         }
-        stb_build_passes++;
-        std::printf(".");
-    } while (changed);
-    std::printf("\n");
-    unknown_to_draw(table, STB_THREE_SIZE);
+        return changed;
+    });
 }
 
 // Writes the bytes to a temporary name in blocks and renames it into place,

@@ -336,4 +336,27 @@ TEST_F(Proof, PoolStaysWithinItsBound) {
     }
 }
 
+// Every move loses (fairy-stockfish: mate -3). With no time for the search
+// before the alpha-beta search, each move it chooses is refuted by the check
+// and the think restarts until every move is marked, then plays its own.
+TEST_F(Proof, RefutedMovesRestartTheThink) {
+    setup(SUICIDE, "rn6/8/8/8/8/8/8/6NR w - - 0 1");
+    xboard_mode = 2;
+    post_thinking = 1;
+    fixed_move_time = 2;  // a third of it is no time at all
+    max_depth = 2;
+    testing::internal::CaptureStdout();
+    const Move m = think();
+    const std::string out = testing::internal::GetCapturedStdout();
+    xboard_mode = 0;
+    post_thinking = 0;
+    EXPECT_NE(out.find(", 0 losers, highest depth 0, primary 0, secondary 0\n"), std::string::npos) << out;
+    const size_t at = out.find(" restart(s), ended up with ");
+    ASSERT_NE(at, std::string::npos) << out;
+    EXPECT_EQ(all_root_lost, 1);
+    ASSERT_LE(legal_root_moves, 10);
+    EXPECT_EQ(restarts, legal_root_moves);
+    EXPECT_NE(coord(m), coord(dummy_move));
+}
+
 }  // namespace

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "position_setup.h"
+#include "search_setup.h"
 #include "stb/build.h"
 #include "stb/probe.h"
 #include "stb/stb.h"
@@ -388,6 +389,38 @@ TEST_F(Stb, GiveawayCastlingIsPartOfTheGeneratedMoves) {
         }
     }
     EXPECT_EQ(castlings, 22);
+}
+
+}  // namespace
+
+namespace {
+
+// The search answers suicide positions of at most three pieces from the
+// tables when they were loaded at start-up, faster wins scoring higher.
+TEST_F(Stb, SearchScoresTablePositions) {
+    fresh_tables();
+    clear_search_state();
+    quiet_search_settings();
+    struct Case {
+        const char* fen;
+        int loaded;
+    } cases[] = {{"8/8/8/3k4/8/8/8/2N5 b - - 0 1", 1}, {"8/8/8/3k4/8/8/8/2N5 w - - 0 1", 1},
+                 {"8/8/8/3k4/8/8/8/2N5 w - - 0 1", 0}};
+    for (const Case& c : cases) {
+        const int v = probe(c.fen);
+        ASSERT_NE(v, STB_UNKNOWN);
+        stb_loaded = c.loaded;
+        as_child_of_root();
+        egtb_probes = egtb_hits = 0;
+        const int score = search(-MATE, MATE, 2, 0);
+        if (c.loaded) {
+            EXPECT_EQ(score, v == 0 ? 0 : v > 0 ? v + 999871 : v - 999871) << c.fen;
+            EXPECT_EQ(egtb_hits, 1);
+        } else {
+            EXPECT_EQ(egtb_probes, 0);
+        }
+        ply = 0;
+    }
 }
 
 }  // namespace

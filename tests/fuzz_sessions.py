@@ -296,8 +296,11 @@ class Session:
 def pings_read_as_commands(data):
     """The pings the engine takes as commands, up to the "quit" (or the
     "exit" outside analysis) that ends it: the lines a "test" or "prove"
-    reads as its answers are not commands."""
+    reads as its answers are not commands. Also returns the exit status to
+    expect: 1 when a line starting with "book" (a BinBook build, here always
+    without a PGN file) ends the program, as specified, else 0."""
     expected = []
+    status = 0
     skip = 0
     analysing = False
     lines = data.split(b"\n")
@@ -314,6 +317,9 @@ def pings_read_as_commands(data):
             skip = 2
         elif low.startswith(b"prove"):
             skip = 1
+        elif low.startswith(b"book"):
+            status = 1
+            break
         elif low.startswith(b"analyze"):
             analysing = True
         elif low == b"exit" and analysing:
@@ -323,7 +329,7 @@ def pings_read_as_commands(data):
         m = re.fullmatch(rb"ping (\d+)", line)
         if m and int(m.group(1)) <= 2 ** 31 - 1:
             expected.append(int(m.group(1)))
-    return expected
+    return expected, status
 
 
 def between(out, a, b):
@@ -339,10 +345,11 @@ def judge(session_checks, data, out, err, returncode, timed_out):
         return "hang"
     if err:
         return "standard error: " + err[:300].decode("latin-1")
-    if returncode != 0:
+    expected, status = pings_read_as_commands(data)
+    if returncode != status:
         return "exit status %d" % returncode
     pongs = set(int(x) for x in PONG_RE.findall(out))
-    for n in pings_read_as_commands(data):
+    for n in expected:
         if n not in pongs:
             return "ping %d got no pong" % n
     for kind, a, b in session_checks:
@@ -419,6 +426,7 @@ def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("engine")
     ap.add_argument("--sessions", type=int, default=200)
+    ap.add_argument("--start", type=int, default=0, help="number of the first session")
     ap.add_argument("--jobs", type=int, default=4)
     ap.add_argument("--seed", type=int, default=1)
     ap.add_argument("--timeout", type=float, default=60)
@@ -441,9 +449,9 @@ def main():
         return
     chunk = max(1, min(200, a.sessions // (a.jobs * 4) or 1))
     tasks = []
-    first = 0
-    while first < a.sessions:
-        n = min(chunk, a.sessions - first)
+    first = a.start
+    while first < a.start + a.sessions:
+        n = min(chunk, a.start + a.sessions - first)
         tasks.append((engine, root, a.seed, first, n, a.timeout, os.path.abspath(a.faults)))
         first += n
     sessions = lines = 0

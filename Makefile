@@ -57,7 +57,7 @@ FUZZ_JOBS ?= 8
 FUZZ_SEED ?= 2
 fuzz: sanitize
 	python3 tests/fuzz_sessions.py $(SANITIZE_DIR)/kolvo --sessions $(FUZZ_SESSIONS) \
-	    --jobs $(FUZZ_JOBS) --seed $(FUZZ_SEED) --faults $(SANITIZE_DIR)/fuzz-faults
+	    --jobs $(FUZZ_JOBS) --seed $(FUZZ_SEED) --faults $(SANITIZE_DIR)/fuzz-faults --progress
 
 # libFuzzer on the line handler (clang), seeded with the transcripts' inputs.
 LIBFUZZ_DIR := build/libfuzzer

@@ -398,6 +398,13 @@ void add_pgn_game(FILE* pgn, GDBM_FILE db) {
             if (!skip_variation(pgn)) return;
             continue;
         }
+        if (c == ';') {  // comment to the end of the line
+            while ((c = std::fgetc(pgn)) != EOF && c != '\n') {
+            }
+            if (c == EOF) return;
+            line_start = true;
+            continue;
+        }
         if (c == '$') {  // numeric annotation glyph
             while ((c = std::fgetc(pgn)) != EOF && is_digit(c)) {
             }

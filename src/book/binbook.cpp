@@ -524,6 +524,13 @@ void build_binbook() {
     if (std::rename(temp_name, book) != 0)
         fail_build("Error writing binbook; the old book is kept.\n", temp_name);
 
+    // The replays used the board: a new game from the initial position, so
+    // the engine does not take the last PGN game for its own.
+    init_game();
+    compute_hash();
+    game_ply = 0;
+    hash_history[0] = hash;
+
     alloc_tt();
     alloc_ecache();
 }

@@ -323,7 +323,8 @@ int run_build(const std::string& answers, std::string* out, bool kill_during_bui
         if (!std::freopen("answers.txt", "r", stdin) || !std::freopen("build.out", "w", stdout)) _exit(99);
         std::setvbuf(stdout, nullptr, _IONBF, 0);
         build_binbook();
-        _exit(0);
+        // The build leaves the initial position, not the last game's.
+        _exit(game_ply == 0 && white_to_move && book_ply == 0 ? 0 : 3);
     }
     if (kill_during_build) {
         // Once the games are being read, and some are done.

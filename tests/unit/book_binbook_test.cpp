@@ -179,11 +179,11 @@ TEST_F(BinBook, TokenAtEndOfFileAndPly41) {
 
 TEST_F(BinBook, RealWorldMovetext) {
     // Variations (nested), glyphs, annotation marks, check marks left out or
-    // added, castling with zeros, comments of both kinds, CR-LF ends, a game
+    // added, castling with zeros, comments of all kinds, CR-LF ends, a game
     // without a result.
     const std::string game =
         "[Event \"real\"]\r\n[White \"A [B]\"]\r\n\r\n"
-        "1. e4 $1 e5!? 2. Nf3! {a {nested} comment} Nc6 (2... d6 3. d4 (3. Bc4 Be7) exd4) 3. Bb5 $14 a6\r\n"
+        "1. e4 $1 e5!? ; to the end of the line, Qh9 (\r\n2. Nf3! {a {nested} comment} Nc6 (2... d6 3. d4 (3. Bc4 Be7) exd4) 3. Bb5 $14 a6\r\n"
         "4. Ba4 Nf6 5. 0-0 Be7 6. Re1+ b5 7. Bb3 d6 8. c3 0-0 9. h3 [%clk 0:01:00] Nb8 10. d4 Nbd7 \r\n"
         "1/2-1/2\r\n\r\n";
     const std::string no_result = "[Event \"open\"]\n1. e4 e5 2. Nf3 Nc6 3. Bb5 a6\n\n";
@@ -323,7 +323,8 @@ int run_build(const std::string& answers, std::string* out, bool kill_during_bui
         if (!std::freopen("answers.txt", "r", stdin) || !std::freopen("build.out", "w", stdout)) _exit(99);
         std::setvbuf(stdout, nullptr, _IONBF, 0);
         build_binbook();
-        _exit(0);
+        // The build leaves the initial position, not the last game's.
+        _exit(game_ply == 0 && white_to_move && book_ply == 0 ? 0 : 3);
     }
     if (kill_during_build) {
         // Once the games are being read, and some are done.

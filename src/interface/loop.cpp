@@ -338,8 +338,9 @@ void command_loop() {
             if (analyze_mode && should_ponder()) background_think();
         } else if (should_ponder()) {
             background_think();
-            // A "?" counts only on Kolvo's own turn, and then it moves at once.
-            if (white_to_move != computer_side) move_requested = 0;
+            // A "?" counts only on Kolvo's own turn, and then it moves at once;
+            // analysis never moves, so there it would only restart the search.
+            if (white_to_move != computer_side || analyze_mode) move_requested = 0;
             if (move_requested) continue;
         }
         if (!auto_mode && !take_held_line(line) && !read_line(stdin, line, LINE_SIZE)) shutdown_engine();

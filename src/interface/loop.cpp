@@ -313,13 +313,18 @@ void process_line(char* line) {
     if (!run_command(line) && xboard_mode == 0) std::printf("Illegal move: %s\n", line);
 }
 
+namespace {
+// Analysis never plays a move itself, whatever the interface sent before.
+bool engine_moves_now() {
+    return !edit_mode && !analyze_mode && (white_to_move == computer_side || auto_mode) && !force_mode &&
+           !sits_out_turn(move_requested) && game_result == RESULT_NONE;
+}
+}  // namespace
+
 void command_loop() {
     char line[LINE_SIZE] = "";
     for (;;) {
-        // Analysis never plays a move itself, whatever the interface sent before.
-        bool engine_to_move = !edit_mode && !analyze_mode &&
-                              (white_to_move == computer_side || auto_mode) && !force_mode &&
-                              !sits_out_turn(move_requested) && game_result == RESULT_NONE;
+        bool engine_to_move = engine_moves_now();
         if (engine_to_move && game_ply >= MAX_GAME_PLY) {
             std::printf("Game record full (%d plies): Kolvo stops moving.\n", MAX_GAME_PLY);
             force_mode = 1;
@@ -339,9 +344,9 @@ void command_loop() {
         } else if (should_ponder()) {
             background_think();
             // A "?" counts only on Kolvo's own turn, and then it moves at once;
-            // analysis never moves, so there it would only restart the search.
+            // analysis never moves.
             if (white_to_move != computer_side || analyze_mode) move_requested = 0;
-            if (move_requested) continue;
+            if (move_requested && engine_moves_now()) continue;
         }
         if (!auto_mode && !take_held_line(line) && !read_line(stdin, line, LINE_SIZE)) shutdown_engine();
 

@@ -260,10 +260,12 @@ def check_xboard(build, source, tmp):
     home = os.path.join(tmp, "home")
     os.mkdir(home)
     pgn = os.path.join(tmp, "game.pgn")
+    # XBoard finds ~/.xboardrc through the password file, not HOME.
+    settings = os.path.join(tmp, "xboard.rc")
     r = subprocess.run(
         [xvfb, "-a", xboard, "-noGUI", "-mm", "-mg", "1", "-tc", "0:20", "-inc", "0",
          "-adjudicateDrawMoves", "20", "-fcp", command, "-scp", command, "-sgf", pgn,
-         "-xexit", "-saveSettingsOnExit", "false"],
+         "-xexit", "-saveSettingsOnExit", "false", "-settingsFile", settings],
         cwd=tmp, env=dict(os.environ, HOME=home), stdout=subprocess.PIPE,
         stderr=subprocess.STDOUT, text=True, timeout=240)
     check(os.path.exists(pgn), "no game saved; xboard said:\n" + r.stdout)

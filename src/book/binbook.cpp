@@ -10,12 +10,11 @@
 #include "book/textbook.h"
 #include "eval/eval.h"
 #include "platform/input.h"
-#include "position/board.h"
-#include "position/notation.h"
 #include "position/attacks.h"
 #include "position/board.h"
 #include "position/makemove.h"
 #include "position/movegen.h"
+#include "position/notation.h"
 #include "position/zobrist.h"
 #include "search/tt.h"
 

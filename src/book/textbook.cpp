@@ -5,12 +5,11 @@
 #include <ctime>
 
 #include "platform/input.h"
-#include "position/board.h"
-#include "position/notation.h"
 #include "position/attacks.h"
 #include "position/board.h"
 #include "position/makemove.h"
 #include "position/movegen.h"
+#include "position/notation.h"
 
 char book_lines[MAX_BOOK_LINES][BOOK_LINE_CHARS + 1];
 unsigned char book_marks[MAX_BOOK_LINES][BOOK_MARK_MOVES];

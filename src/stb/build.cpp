@@ -37,6 +37,7 @@ inline int white_code(int p) { return (p & 1) || p == FRAME ? p : p - 1; }
 inline int black_code(int p) { return (p & 1) && p != EMPTY ? p + 1 : p; }
 inline int pawn_ok(int piece, int index) { return stb_type[piece] != 0 || (index >= 8 && index <= 55); }
 
+// The piece list and its per-colour sets are kept as make/unmake keep them.
 inline void place(int number, int piece, int index) {
     const int s = sq_from64[index];
     board[s] = piece;

@@ -313,13 +313,21 @@ void process_line(char* line) {
     if (!run_command(line) && xboard_mode == 0) std::printf("Illegal move: %s\n", line);
 }
 
+namespace {
+
+// Whether the engine plays a move at the top of the loop. Analysis never
+// plays a move itself, whatever the interface sent before.
+bool engine_to_move_now() {
+    return !edit_mode && !analyze_mode && (white_to_move == computer_side || auto_mode) && !force_mode &&
+           !sits_out_turn(move_requested) && game_result == RESULT_NONE;
+}
+
+}  // namespace
+
 void command_loop() {
     char line[LINE_SIZE] = "";
     for (;;) {
-        // Analysis never plays a move itself, whatever the interface sent before.
-        bool engine_to_move = !edit_mode && !analyze_mode &&
-                              (white_to_move == computer_side || auto_mode) && !force_mode &&
-                              !sits_out_turn(move_requested) && game_result == RESULT_NONE;
+        bool engine_to_move = engine_to_move_now();
         if (engine_to_move && game_ply >= MAX_GAME_PLY) {
             std::printf("Game record full (%d plies): Kolvo stops moving.\n", MAX_GAME_PLY);
             force_mode = 1;
@@ -338,9 +346,10 @@ void command_loop() {
             if (analyze_mode && should_ponder()) background_think();
         } else if (should_ponder()) {
             background_think();
-            // A "?" counts only on Kolvo's own turn, and then it moves at once.
+            // A "?" counts only on Kolvo's own turn, and then it moves at
+            // once (not while analysing: that would search again and again).
             if (white_to_move != computer_side) move_requested = 0;
-            if (move_requested) continue;
+            if (move_requested && engine_to_move_now()) continue;
         }
         if (!auto_mode && !take_held_line(line) && !read_line(stdin, line, LINE_SIZE)) shutdown_engine();
 

@@ -208,7 +208,9 @@ class Session:
         elif r < 0.46:
             word = rng.choice(["time", "otim", "ping", "rating", "perft", "st", "sd", "level"])
             if word == "perft":
-                self.add("perft " + rng.choice(["0", "1", "2", "-1", "-99", "21", "99999999999",
+                # Odd depths whose every prefix is harmless too (a session
+                # may end inside the line: "perft 99" cut to "perft 9").
+                self.add("perft " + rng.choice(["0", "1", "2", "-1", "-99", "21", "-99999999999",
                                                 "x", ""]))
             elif word == "sd":
                 self.add("sd " + a_number(rng))

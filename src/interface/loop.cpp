@@ -153,13 +153,6 @@ void engine_turn() {
     }
 }
 
-// Does the engine think at this turn of the loop? Analysis never plays a
-// move itself, whatever the interface sent before.
-bool engine_thinks() {
-    return !edit_mode && !analyze_mode && (white_to_move == computer_side || auto_mode) && !force_mode &&
-           !sits_out_turn(move_requested) && game_result == RESULT_NONE;
-}
-
 bool should_ponder() {
     // No search while the position is being edited: it is not one yet.
     if (game_result != RESULT_NONE || auto_mode || edit_mode) return false;
@@ -349,10 +342,18 @@ void process_line(char* line) {
     if (!run_command(line) && xboard_mode == 0) std::printf("Illegal move: %s\n", line);
 }
 
+namespace {
+// Analysis never plays a move itself, whatever the interface sent before.
+bool engine_moves_now() {
+    return !edit_mode && !analyze_mode && (white_to_move == computer_side || auto_mode) && !force_mode &&
+           !sits_out_turn(move_requested) && game_result == RESULT_NONE;
+}
+}  // namespace
+
 void command_loop() {
     char line[LINE_SIZE] = "";
     for (;;) {
-        bool engine_to_move = engine_thinks();
+        bool engine_to_move = engine_moves_now();
         if (engine_to_move && game_ply >= MAX_GAME_PLY) {
             std::printf("Game record full (%d plies): Kolvo stops moving.\n", MAX_GAME_PLY);
             force_mode = 1;
@@ -371,9 +372,10 @@ void command_loop() {
             if (analyze_mode && should_ponder()) background_think();
         } else if (should_ponder()) {
             background_think();
-            // A "?" counts only when Kolvo is to move, and then it moves at once
-            // (never in analysis, force mode, edit mode or a decided game).
-            if (!engine_thinks()) move_requested = 0;
+            // A "?" counts only when Kolvo moves at the next turn, and then it
+            // moves at once (never in analysis, force mode or edit mode); one
+            // that cannot be answered is dropped, not kept for later.
+            if (!engine_moves_now()) move_requested = 0;
             if (move_requested) continue;
         }
         if (!auto_mode && !take_held_line(line) && !read_line(stdin, line, LINE_SIZE)) shutdown_engine();

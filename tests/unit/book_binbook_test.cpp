@@ -13,37 +13,16 @@
 #include "book/binbook.h"
 #include "book/learn.h"
 #include "book/textbook.h"
-#include "interface/game.h"
-#include "position/notation.h"
+#include "book_fixture.h"
 #include "position/makemove.h"
-#include "position_setup.h"
 
 namespace {
 
-// Each test in a fresh directory holding the book files.
-class BinBook : public ::testing::Test {
+class BinBook : public BookDir {
 protected:
-    void SetUp() override {
-        ASSERT_NE(getcwd(old_dir, sizeof old_dir), nullptr);
-        std::snprintf(dir, sizeof dir, "/tmp/kolvo_bin_XXXXXX");
-        ASSERT_NE(mkdtemp(dir), nullptr);
-        ASSERT_EQ(chdir(dir), 0);
-        new_game(NORMAL);
-    }
     void TearDown() override {
         free_keycache();
-        EXPECT_EQ(std::system(("rm -rf " + std::string(dir)).c_str()), 0);
-        EXPECT_EQ(chdir(old_dir), 0);
-    }
-    static void new_game(Variant v) {
-        setup(v, nullptr);
-        game_text[0] = '\0';
-        book_learn_count = 0;
-    }
-    static void write_file(const char* name, const std::string& text) {
-        FILE* f = std::fopen(name, "wb");
-        std::fwrite(text.data(), 1, text.size(), f);
-        std::fclose(f);
+        BookDir::TearDown();
     }
     static std::string repeat(const std::string& s, int n) {
         std::string r;
@@ -78,15 +57,6 @@ protected:
         new_game(v);
         return key;
     }
-    static void play(const char* moves) {
-        char buf[512];
-        std::snprintf(buf, sizeof buf, "%s", moves);
-        for (char* t = std::strtok(buf, " "); t; t = std::strtok(nullptr, " ")) {
-            Move m;
-            ASSERT_TRUE(match_move_text(t, &m)) << t;
-            record_game_move(m, t);
-        }
-    }
     // played of the position after moves in "test.bin", -1 when absent.
     static long played(const char* moves, const char* file = "test.bin") {
         GDBM_FILE db = gdbm_open(file, BINBOOK_BLOCK_SIZE, GDBM_READER, 0, nullptr);
@@ -116,15 +86,6 @@ protected:
         if (m) *m = got;
         return out;
     }
-    static std::string coord(const Move& m) {
-        if (m.target == 0) return "none";
-        char text[MOVE_TEXT_SIZE];
-        move_to_coord(text, m);
-        return text;
-    }
-
-    char old_dir[4096];
-    char dir[64];
 };
 
 TEST_F(BinBook, KeyAndRecordBytes) {

@@ -10,7 +10,7 @@ DESTDIR ?=
 # What the last "make install" installed, for "make uninstall".
 MANIFEST := build/install_manifest.txt
 
-.PHONY: all run test test-release test-sanitize deps release sanitize bench fuzz clean \
+.PHONY: all run test test-release test-sanitize deps release sanitize bench fuzz libfuzz clean \
         install uninstall deb books tables
 
 all: release
@@ -57,7 +57,19 @@ FUZZ_JOBS ?= 8
 FUZZ_SEED ?= 2
 fuzz: sanitize
 	python3 tests/fuzz_sessions.py $(SANITIZE_DIR)/kolvo --sessions $(FUZZ_SESSIONS) \
-	    --jobs $(FUZZ_JOBS) --seed $(FUZZ_SEED) --faults $(SANITIZE_DIR)/fuzz-faults
+	    --jobs $(FUZZ_JOBS) --seed $(FUZZ_SEED) --faults $(SANITIZE_DIR)/fuzz-faults --progress
+
+# libFuzzer on the line handler (clang), seeded with the transcripts' inputs.
+LIBFUZZ_DIR := build/libfuzzer
+LIBFUZZ_SECONDS ?= 600
+LIBFUZZ_JOBS ?= 8
+libfuzz: deps
+	CXX=clang++ cmake -S . -B $(LIBFUZZ_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKOLVO_LIBFUZZER=ON
+	cmake --build $(LIBFUZZ_DIR) -j$(JOBS) --target kolvo_line_fuzzer
+	mkdir -p $(LIBFUZZ_DIR)/corpus $(LIBFUZZ_DIR)/crashes
+	cp tests/transcripts/*.in $(LIBFUZZ_DIR)/corpus/
+	cd $(LIBFUZZ_DIR) && ./kolvo_line_fuzzer -max_total_time=$(LIBFUZZ_SECONDS) -max_len=4096 \
+	    -timeout=30 -jobs=$(LIBFUZZ_JOBS) -workers=$(LIBFUZZ_JOBS) -artifact_prefix=crashes/ corpus
 
 bench: release
 	@for b in $(RELEASE_DIR)/bench_*; do echo "== $$b"; $$b; done

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Session fuzzer: drives the engine with generated command sessions.
 
-Usage: fuzz_sessions.py ENGINE [--sessions N] [--jobs J] [--seed S]
+Usage: fuzz_sessions.py ENGINE [--sessions N] [--jobs J] [--seed S] [--progress]
                         [--faults DIR] [--timeout SECONDS] [--replay FILE]
 
 Each session is a list of input lines, valid and broken, for the console and
@@ -274,6 +274,7 @@ class Session:
         rng = self.rng
         self.add("sd 3")
         self.add("st 1")
+        self.add("perft 1")  # a "perft" without a depth would count to depth 4
         if rng.random() < 0.6:
             self.add("xboard")
             if rng.random() < 0.8:
@@ -421,6 +422,7 @@ def main():
     ap.add_argument("--timeout", type=float, default=60)
     ap.add_argument("--faults", default="fuzz-faults")
     ap.add_argument("--replay")
+    ap.add_argument("--progress", action="store_true", help="a line after every finished chunk")
     a = ap.parse_args()
     engine = os.path.abspath(a.engine)
     root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
@@ -435,7 +437,7 @@ def main():
         sys.stdout.buffer.write(err)
         print("\nexit status %d%s" % (rc, ", timed out" if timed_out else ""))
         return
-    chunk = max(1, min(500, a.sessions // (a.jobs * 4) or 1))
+    chunk = max(1, min(200, a.sessions // (a.jobs * 4) or 1))
     tasks = []
     first = 0
     while first < a.sessions:
@@ -451,6 +453,8 @@ def main():
             faults.extend(found)
             for k, why in found:
                 print("fault in session %d (seed %d): %s" % (k, a.seed, why), flush=True)
+            if a.progress:
+                print("%d sessions, %d faults" % (sessions, len(faults)), flush=True)
     print("sessions: %d  lines: %d  faults: %d  (seed %d)" % (sessions, lines, len(faults), a.seed))
     sys.exit(1 if faults else 0)
 

@@ -34,6 +34,12 @@ uint64_t ecache_mod_magic = 0;  // UINT64_MAX / 1 + 1 wraps to 0: every key maps
 
 ECacheEntry* ecache = spare_slot;
 
+PawnEntry pawn_cache[1 << PAWN_CACHE_BITS];
+
+void reset_pawn_cache() {
+    for (PawnEntry& e : pawn_cache) e.tag = 0;
+}
+
 int eval() {
     switch (variant) {
         case NORMAL: return normal_eval();

@@ -186,6 +186,60 @@ inline PawnClass classify_pawn(const SideView& v, int f, int rr) {
     return c;
 }
 
+// The pawn terms of an evaluation depend on the pawns alone, and the
+// positions of a search share few pawn structures: their sums and the pawn
+// files are kept per structure. The key is the exact pair of pawn sets and
+// a tag for the evaluation (and phase), so a hit gives the sums a
+// computation would.
+struct PawnEntry {
+    uint64_t white_pawns, black_pawns;
+    int tag;    // 0 while the entry is unused
+    int score;  // white-relative sum of the pawn terms
+    uint64_t white_passed, black_passed;
+    PawnFiles files;
+};
+
+constexpr int PAWN_CACHE_BITS = 13;
+extern PawnEntry pawn_cache[1 << PAWN_CACHE_BITS];
+// Tags of the evaluations that are not phase members of normal chess.
+constexpr int PAWN_TAG_SUICIDE = 4, PAWN_TAG_LOSERS = 5;
+
+// Empties the pawn-structure cache (its results never go stale).
+void reset_pawn_cache();
+
+// The entry of the pawn sets wp, bp under TAG, filled on a miss with
+// terms(view, square, file, relative rank, white, passed) for every pawn,
+// which gives the pawn's terms from its owner's side and sets passed.
+template <int TAG, class Terms>
+PawnEntry& pawn_entry(uint64_t wp, uint64_t bp, Terms&& terms) {
+    const uint64_t mix = wp * 0x9e3779b97f4a7c15u ^ bp * 0xc2b2ae3d27d4eb4fu;
+    PawnEntry& e = pawn_cache[mix >> (64 - PAWN_CACHE_BITS)];
+    if (e.tag == TAG && e.white_pawns == wp && e.black_pawns == bp) return e;
+    e.white_pawns = wp;
+    e.black_pawns = bp;
+    e.tag = TAG;
+    clear_pawn_files(e.files);
+    each_square(wp, [&](int s) { add_pawn(e.files, s, WPAWN); });
+    each_square(bp, [&](int s) { add_pawn(e.files, s, BPAWN); });
+    const PawnViews views(e.files);
+    int score = 0;
+    uint64_t w_passed = 0, b_passed = 0;
+    each_square(wp, [&](int s) {
+        int passed = 0;
+        score += terms(views.white, s, file_of[s], rank_of[s], true, passed);
+        if (passed) w_passed |= SQUARE_BIT.v[s];
+    });
+    each_square(bp, [&](int s) {
+        int passed = 0;
+        score -= terms(views.black, s, file_of[s], 9 - rank_of[s], false, passed);
+        if (passed) b_passed |= SQUARE_BIT.v[s];
+    });
+    e.score = score;
+    e.white_passed = w_passed;
+    e.black_passed = b_passed;
+    return e;
+}
+
 // Empty squares from s outward in direction d, up to the first non-empty one.
 inline int ray_empties(int s, int d) {
     int n = 0;

@@ -7,12 +7,10 @@ struct SideCount {
     int pieces = 0, pawns = 0, passed = 0, king_pst2 = 0;
 };
 
-// A pawn's terms from its owner's side; s + front is the square ahead.
-inline int pawn_terms(const SideView& v, int s, int f, int rr, int front, SideCount& n) {
-    n.pieces++;
-    n.pawns++;
+// A pawn's terms from its owner's side that depend on the pawns alone;
+// passed is set for a passed pawn.
+inline int pawn_structure(const SideView& v, int s, int f, int rr, int& passed) {
     int sc = LOSERS_PST[s] + 8 * rr - 16;
-    if (board[s + front] == EMPTY) sc += 4;
     const PawnClass c = classify_pawn(v, f, rr);
     if (c.backward) sc -= 8;
     if (c.isolated) sc -= 12;
@@ -21,10 +19,10 @@ inline int pawn_terms(const SideView& v, int s, int f, int rr, int front, SideCo
         if (c.isolated) sc -= 8;
     }
     if (v.own_count[f] > 1) sc -= 8 * (v.own_count[f] - 1);
+    passed = c.passed;
     if (c.passed) {
         sc += 10 * rr + 5;
         if (rr == 7) sc += 50;
-        n.passed++;
         if (f == 1 || f == 8) sc += 2 * rr;
         if (!c.isolated) sc += 24;
     }
@@ -51,23 +49,34 @@ inline int piece_terms(int s, int p, SideCount& n) {
 }  // namespace
 
 int losers_score() {
-    PawnFiles pf;
-    PieceSnapshot listed;
-    build_pawn_files(pf, listed);
-    const PawnViews views(pf);
     SideCount w, b;
     int score = 0;
+    uint64_t white_pawns = 0, black_pawns = 0;
 
-    listed.each([&](int s, int p) {
-        if (p == WPAWN)
-            score += pawn_terms(views.white, s, file_of[s], rank_of[s], 12, w);
-        else if (p == BPAWN)
-            score -= pawn_terms(views.black, s, file_of[s], 9 - rank_of[s], -12, b);
-        else if (is_white_piece(p))
+    walk_pieces([&](int s, int p) {
+        if (p == WPAWN) {
+            w.pieces++;
+            w.pawns++;
+            white_pawns |= SQUARE_BIT.v[s];
+            if (board[s + 12] == EMPTY) score += 4;
+        } else if (p == BPAWN) {
+            b.pieces++;
+            b.pawns++;
+            black_pawns |= SQUARE_BIT.v[s];
+            if (board[s - 12] == EMPTY) score -= 4;
+        } else if (is_white_piece(p)) {
             score += piece_terms(s, p, w);
-        else if (is_black_piece(p))
+        } else if (is_black_piece(p)) {
             score -= piece_terms(s, p, b);
+        }
     });
+
+    const PawnEntry& pawns = pawn_entry<PAWN_TAG_LOSERS>(
+        white_pawns, black_pawns,
+        [](const SideView& v, int s, int f, int rr, bool, int& passed) { return pawn_structure(v, s, f, rr, passed); });
+    score += pawns.score;
+    w.passed = __builtin_popcountll(pawns.white_passed);
+    b.passed = __builtin_popcountll(pawns.black_passed);
 
     // With many pieces left a centralised king counts against its side.
     if (w.pieces + b.pieces > 10) score += b.king_pst2 - w.king_pst2;

@@ -150,49 +150,12 @@ inline bool drawn_by_rule(const PieceCounts& c) {
     return w_weak && b_weak;
 }
 
-// The pawn terms depend on the pawns and the phase alone, and positions
-// of a search share few pawn structures: their sums and the pawn files are
-// kept per structure. The key is the exact pair of pawn sets, so a hit
-// gives the sums a computation would.
-struct PawnEntry {
-    uint64_t white_pawns, black_pawns;
-    int phase_tag;  // phase + 1; 0 while the entry is unused
-    int score;      // white-relative sum of pawn_terms
-    uint64_t white_passed, black_passed;
-    PawnFiles files;
-};
-
-constexpr int PAWN_CACHE_BITS = 13;
-PawnEntry pawn_cache[1 << PAWN_CACHE_BITS];
-
+// Normal-chess pawn terms for the pawn-structure cache, tagged by phase.
 template <int PH>
-PawnEntry& pawn_entry(uint64_t wp, uint64_t bp) {
-    const uint64_t mix = wp * 0x9e3779b97f4a7c15u ^ bp * 0xc2b2ae3d27d4eb4fu;
-    PawnEntry& e = pawn_cache[mix >> (64 - PAWN_CACHE_BITS)];
-    if (e.phase_tag == PH + 1 && e.white_pawns == wp && e.black_pawns == bp) return e;
-    e.white_pawns = wp;
-    e.black_pawns = bp;
-    e.phase_tag = PH + 1;
-    clear_pawn_files(e.files);
-    each_square(wp, [&](int s) { add_pawn(e.files, s, WPAWN); });
-    each_square(bp, [&](int s) { add_pawn(e.files, s, BPAWN); });
-    const PawnViews views(e.files);
-    int score = 0;
-    uint64_t w_passed = 0, b_passed = 0;
-    each_square(wp, [&](int s) {
-        int passed;
-        score += pawn_terms<PH>(views.white, file_of[s], rank_of[s], WPAWN_PST[s], passed);
-        if (passed) w_passed |= SQUARE_BIT.v[s];
+PawnEntry& normal_pawns(uint64_t wp, uint64_t bp) {
+    return pawn_entry<PH + 1>(wp, bp, [](const SideView& v, int s, int f, int rr, bool white, int& passed) {
+        return pawn_terms<PH>(v, f, rr, white ? WPAWN_PST[s] : BPAWN_PST[s], passed);
     });
-    each_square(bp, [&](int s) {
-        int passed;
-        score -= pawn_terms<PH>(views.black, file_of[s], 9 - rank_of[s], BPAWN_PST[s], passed);
-        if (passed) b_passed |= SQUARE_BIT.v[s];
-    });
-    e.score = score;
-    e.white_passed = w_passed;
-    e.black_passed = b_passed;
-    return e;
 }
 
 template <int PH>
@@ -270,7 +233,7 @@ int normal_score() {
         }
     });
 
-    PawnEntry& pawns = pawn_entry<PH>(white_pawns, black_pawns);
+    PawnEntry& pawns = normal_pawns<PH>(white_pawns, black_pawns);
     score += pawns.score;
     PawnFiles& pf = pawns.files;
     const int* wpc = pf.wp_count();
@@ -401,10 +364,6 @@ int normal_score() {
 }
 
 }  // namespace
-
-void reset_pawn_cache() {
-    for (PawnEntry& e : pawn_cache) e.phase_tag = 0;
-}
 
 int opening_score() { return normal_score<OPENING>(); }
 int middlegame_score() { return normal_score<MIDDLEGAME>(); }

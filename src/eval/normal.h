@@ -82,9 +82,6 @@ int opening_eval();
 int middlegame_eval();
 int endgame_eval();
 
-// Empties the cache of pawn-structure terms (its results never go stale).
-void reset_pawn_cache();
-
 // The white-relative scores themselves, without the evaluation cache.
 int opening_score();
 int middlegame_score();

@@ -69,29 +69,22 @@ struct Bishops {
 }  // namespace
 
 int suicide_score() {
-    PawnFiles pf;
-    PieceSnapshot listed;
-    build_pawn_files(pf, listed);
-    const PawnViews views(pf);
     int score = material;
     Bishops wb, bb;
+    uint64_t white_pawns = 0, black_pawns = 0;
 
-    listed.each([&](int s, int p) {
+    walk_pieces([&](int s, int p) {
         switch (p) {
-            case WPAWN: {
-                const int r = rank_of[s];
-                score += SUICIDE_PST[s] + (board[s + 12] == EMPTY ? 8 : 0);
-                score -= white_exposure(s, r);
-                score += structure(views.white, file_of[s], r);
+            case WPAWN:
+                white_pawns |= SQUARE_BIT.v[s];
+                if (board[s + 12] == EMPTY) score += 8;
+                score -= white_exposure(s, rank_of[s]);
                 break;
-            }
-            case BPAWN: {
-                const int r = rank_of[s];
-                score -= SUICIDE_PST[s] + (board[s - 12] == EMPTY ? 8 : 0);
-                score += black_exposure(s, r);
-                score -= structure(views.black, file_of[s], 9 - r);
+            case BPAWN:
+                black_pawns |= SQUARE_BIT.v[s];
+                if (board[s - 12] == EMPTY) score -= 8;
+                score += black_exposure(s, rank_of[s]);
                 break;
-            }
             case WKNIGHT: score += SUICIDE_PST[s] + 4 * offset_empties(s, KNIGHT_OFFSETS); break;
             case BKNIGHT: score -= SUICIDE_PST[s] + 4 * offset_empties(s, KNIGHT_OFFSETS); break;
             case WBISHOP:
@@ -111,6 +104,12 @@ int suicide_score() {
             default: break;
         }
     });
+
+    score += pawn_entry<PAWN_TAG_SUICIDE>(white_pawns, black_pawns,
+                                          [](const SideView& v, int s, int f, int rr, bool, int&) {
+                                              return SUICIDE_PST[s] + structure(v, f, rr);
+                                          })
+                 .score;
 
     if (wb.count != 99 && bb.count != 99 && wb.count >= 1 && bb.count >= 1 &&
         wb.last_colour != bb.last_colour && num_pieces < 32)

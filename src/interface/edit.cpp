@@ -43,6 +43,7 @@ int edit_line(const char* line) {
     }
     if (line[0] == '#') {
         clear_board();
+        compute_hash();  // keys of the empty board, for commands given while editing
         book_learn_count = 0;
         game_ply = 0;
         return 1;

@@ -15,8 +15,11 @@
 #include "platform/clock.h"
 #include "position/board.h"
 #include "position/holdings.h"
+#include "position/attacks.h"
 #include "position/makemove.h"
+#include "position/movegen.h"
 #include "position/notation.h"
+#include "position/rules.h"
 #include "position/zobrist.h"
 #include "search/search.h"
 #include "search/think.h"
@@ -77,6 +80,25 @@ void show_board() {
     display_board(stdout, 1 - computer_side);
 }
 
+// Whether the game has ended on the board for the side to move: no legal
+// move, or in losers a bare king.
+bool game_over_on_board() {
+    if (losers_bare_king()) return true;
+    Move list[MAX_MOVES];
+    const int was_in_check = variant == SUICIDE ? 0 : in_check();
+    const int n = variant == LOSERS ? gen_losers_moves(list, was_in_check) : (gen_moves(list), num_moves);
+    ply = 1;
+    bool any = false;
+    for (int i = 0; i < n && !any; i++) {
+        make_move(list, i);
+        any = check_legal(list, i, was_in_check);
+        unmake_move(list, i);
+    }
+    ply = 0;
+    captures = 0;  // suicide generation leaves it set when captures exist
+    return !any;
+}
+
 // The engine's turn: think, then play or claim.
 void engine_turn() {
     pondering = 0;
@@ -92,10 +114,16 @@ void engine_turn() {
     // In auto mode the engine plays the side to move, whatever computer_side says.
     int side = auto_mode ? white_to_move : computer_side;
     bool play = false;
+    // A win the search foresees for the engine: in suicide and losers it
+    // comes only after the opponent's forced replies, so the engine plays
+    // its move and announces the result once the game has ended on the board
+    // (a claim made earlier is a false claim to the interface).
+    const bool own_win = (game_result == RESULT_BLACK_MATES && side == BLACK) ||
+                         (game_result == RESULT_WHITE_MATES && side == WHITE);
     switch (game_result) {
     case RESULT_NONE: play = true; break;
-    case RESULT_BLACK_MATES: play = chess_like && side == BLACK; break;
-    case RESULT_WHITE_MATES: play = chess_like && side == WHITE; break;
+    case RESULT_BLACK_MATES:
+    case RESULT_WHITE_MATES: play = own_win; break;
     default: break;
     }
     if (!play || (m.from == dummy_move.from && m.target == dummy_move.target)) {
@@ -109,6 +137,7 @@ void engine_turn() {
     no_trade_retry = 0;
     go_count -= 1;
     // The draw tests look at the position after the move with the root at ply 1.
+    if (own_win && !chess_like && !game_over_on_board()) game_result = RESULT_NONE;
     ply = 1;
     if (is_draw()) game_result = RESULT_REPETITION;
     else if (fifty > 100) game_result = RESULT_FIFTY;
@@ -122,6 +151,13 @@ void engine_turn() {
     } else {
         print_result();
     }
+}
+
+// Does the engine think at this turn of the loop? Analysis never plays a
+// move itself, whatever the interface sent before.
+bool engine_thinks() {
+    return !edit_mode && !analyze_mode && (white_to_move == computer_side || auto_mode) && !force_mode &&
+           !sits_out_turn(move_requested) && game_result == RESULT_NONE;
 }
 
 bool should_ponder() {
@@ -313,18 +349,10 @@ void process_line(char* line) {
     if (!run_command(line) && xboard_mode == 0) std::printf("Illegal move: %s\n", line);
 }
 
-namespace {
-// Analysis never plays a move itself, whatever the interface sent before.
-bool engine_moves_now() {
-    return !edit_mode && !analyze_mode && (white_to_move == computer_side || auto_mode) && !force_mode &&
-           !sits_out_turn(move_requested) && game_result == RESULT_NONE;
-}
-}  // namespace
-
 void command_loop() {
     char line[LINE_SIZE] = "";
     for (;;) {
-        bool engine_to_move = engine_moves_now();
+        bool engine_to_move = engine_thinks();
         if (engine_to_move && game_ply >= MAX_GAME_PLY) {
             std::printf("Game record full (%d plies): Kolvo stops moving.\n", MAX_GAME_PLY);
             force_mode = 1;
@@ -343,9 +371,10 @@ void command_loop() {
             if (analyze_mode && should_ponder()) background_think();
         } else if (should_ponder()) {
             background_think();
-            // A "?" counts only on Kolvo's own turn, and then it moves at once.
-            if (white_to_move != computer_side) move_requested = 0;
-            if (move_requested && engine_moves_now()) continue;
+            // A "?" counts only when Kolvo is to move, and then it moves at once
+            // (never in analysis, force mode, edit mode or a decided game).
+            if (!engine_thinks()) move_requested = 0;
+            if (move_requested) continue;
         }
         if (!auto_mode && !take_held_line(line) && !read_line(stdin, line, LINE_SIZE)) shutdown_engine();
 

@@ -119,6 +119,18 @@ TEST_F(EditMode, KingsAndRookGiveLongCastling) {
     EXPECT_EQ(check_board(0), 1);
 }
 
+// Commands given while editing (eval, perft) see the keys of the board as it
+// stands, also right after "#".
+TEST_F(EditMode, KeysFollowTheBoardWhileEditing) {
+    line("edit");
+    line("#");
+    EXPECT_EQ(hash, HASH_START);
+    EXPECT_EQ(hold_hash, HOLD_HASH_START);
+    line("Ke1");
+    EXPECT_EQ(hash, HASH_START ^ zobrist[WKING][E1]);
+    line(".");
+}
+
 TEST_F(EditMode, FinishResetsTheGameRecord) {
     line("e2e4");  // a game move first
     ASSERT_EQ(game_ply, 1);

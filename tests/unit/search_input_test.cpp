@@ -128,7 +128,12 @@ TEST_F(PipedInput, DotPrintsStatusLine) {
         testing::internal::CaptureStdout();
         EXPECT_EQ(input_pending(), 0);
         std::string out = testing::internal::GetCapturedStdout();
-        EXPECT_EQ(out, mode == 1 ? "stat01: 0 4242 7 12 30\n" : "stat01: 0 4242 7 12 30 Nf3\n");
+        // The first figure is the elapsed time: 0 unless the machine is slow.
+        const std::string rest = mode == 1 ? " 4242 7 12 30\n" : " 4242 7 12 30 Nf3\n";
+        ASSERT_GT(out.size(), rest.size() + 8) << out;
+        EXPECT_EQ(out.substr(0, 8), "stat01: ") << out;
+        EXPECT_EQ(out.substr(out.size() - rest.size()), rest) << out;
+        EXPECT_EQ(out.find_first_not_of("0123456789", 8), out.size() - rest.size()) << out;
         EXPECT_EQ(next_line(), "new") << "the dot and its line end are consumed";
     }
     node_count = 0;

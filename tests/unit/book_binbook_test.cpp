@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -273,8 +274,11 @@ TEST_F(BinBook, MissingOrBrokenBookFiles) {
 
 // Runs build_binbook in a child with the given answers on standard input;
 // returns its exit status (-signal when killed), its output in *out.
-// kill_during_build: killed while it reads the games.
-int run_build(const std::string& answers, std::string* out, bool kill_during_build = false) {
+// trouble: killed while it reads the games, run in a directory that no
+// longer exists, or under a 2 GB address space limit.
+enum Trouble { NO_TROUBLE, KILLED_WHILE_READING, NO_DIRECTORY, LOW_MEMORY };
+
+int run_build(const std::string& answers, std::string* out, Trouble trouble = NO_TROUBLE) {
     FILE* in = std::fopen("answers.txt", "w");
     std::fputs(answers.c_str(), in);
     std::fclose(in);
@@ -283,11 +287,17 @@ int run_build(const std::string& answers, std::string* out, bool kill_during_bui
     if (pid == 0) {
         if (!std::freopen("answers.txt", "r", stdin) || !std::freopen("build.out", "w", stdout)) _exit(99);
         std::setvbuf(stdout, nullptr, _IONBF, 0);
+        if (trouble == NO_DIRECTORY && (mkdir("gone", 0700) != 0 || chdir("gone") != 0 || rmdir("../gone") != 0))
+            _exit(98);
+        if (trouble == LOW_MEMORY) {
+            struct rlimit limit = {size_t{2} << 30, size_t{2} << 30};
+            if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(98);
+        }
         build_binbook();
         // The build leaves the initial position, not the last game's.
         _exit(game_ply == 0 && white_to_move && book_ply == 0 ? 0 : 3);
     }
-    if (kill_during_build) {
+    if (trouble == KILLED_WHILE_READING) {
         // Once the games are being read, and some are done.
         for (int waited = 0; waited < 20000; waited += 10) {
             FILE* f = std::fopen("build.out", "r");
@@ -351,10 +361,24 @@ TEST_F(BinBook, FailedBuildsKeepTheOldBook) {
     std::string many;
     for (int i = 0; i < 40000; i++) many += "[Event \"" + std::to_string(i) + "\"]\n1. d4 d5 2. c4 e6 3. Nc3 Nf6 *\n";
     write_file("many.pgn", many);
-    EXPECT_EQ(run_build("many.pgn\n100000\n", &out, true), -SIGKILL);
+    EXPECT_EQ(run_build("many.pgn\n100000\n", &out, KILLED_WHILE_READING), -SIGKILL);
     EXPECT_NE(out.find("Building."), std::string::npos);
     EXPECT_EQ(played("e2e4", "nbook.bin"), 3);
     EXPECT_EQ(played("d2d4", "nbook.bin"), -1);
+    // Only the half-built temporary book is left behind.
+    EXPECT_EQ(std::system("ls | grep -q '^nbook.bin.new.' && rm nbook.bin.new.*"), 0);
+
+    // The new book cannot be created.
+    const std::string pgn_path = std::string(dir) + "/games.pgn";
+    EXPECT_EQ(run_build(pgn_path + "\n100\n", &out, NO_DIRECTORY), 1);
+    EXPECT_EQ(out, "\nName of PGN book: Error opening binbook.\n");
+
+#if !defined(__SANITIZE_ADDRESS__)  // the sanitizer needs more address space
+    EXPECT_EQ(run_build("games.pgn\n3000000000\n", &out, LOW_MEMORY), 1);
+    EXPECT_NE(out.find("Allocating keycache\nNot enough RAM!\n"), std::string::npos) << out;
+#endif
+    EXPECT_EQ(played("e2e4", "nbook.bin"), 3);
+    EXPECT_EQ(std::system("ls | grep -q 'book.bin.new'"), 256) << "a temporary book was left";
 }
 
 }  // namespace

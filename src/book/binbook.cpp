@@ -552,14 +552,7 @@ Move probe_binbook() {
     int candidate[MAX_MOVES];
     int found = 0;
     const int checked = in_check();
-    int count;
-    // In losers only the compulsory captures are legal when there are any.
-    if (variant == LOSERS) {
-        count = gen_losers_moves(list, checked);
-    } else {
-        gen_moves(list);
-        count = num_moves;
-    }
+    const int count = gen_book_moves(list, checked);
     for (int i = 0; i < count; i++) {
         make_move(list, i);
         if (!check_legal(list, i, checked)) {

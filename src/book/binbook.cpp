@@ -552,7 +552,7 @@ Move probe_binbook() {
     int candidate[MAX_MOVES];
     int found = 0;
     const int checked = in_check();
-    const int count = gen_book_moves(list, checked);
+    const int count = gen_rule_moves(list, checked);
     for (int i = 0; i < count; i++) {
         make_move(list, i);
         if (!check_legal(list, i, checked)) {

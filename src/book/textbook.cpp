@@ -125,18 +125,11 @@ int load_text_book_file(const char* path) {
 
 int load_text_book() { return load_text_book_file(text_book_name(variant)); }
 
-int gen_book_moves(Move* list, int checked) {
-    // In losers only the compulsory captures are legal when there are any.
-    if (variant == LOSERS) return gen_losers_moves(list, checked);
-    gen_moves(list);
-    return num_moves;
-}
-
 Move choose_book_move() {
     if (book_line_count == 0 || book_ply < 0 || book_ply >= BOOK_MARK_MOVES - 1) return dummy_move;
     Move list[MAX_MOVES];
     int checked = in_check();
-    const int count = gen_book_moves(list, checked);
+    const int count = gen_rule_moves(list, checked);
     char coord[MAX_MOVES][MOVE_TEXT_SIZE];
     for (int i = 0; i < count; i++) move_to_coord(coord[i], list[i]);
 

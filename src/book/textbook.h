@@ -35,10 +35,6 @@ int load_text_book_file(const char* path);
 // Prints "Book moves: N" when there are candidates.
 Move choose_book_move();
 
-// The moves the books choose from: all generated moves, in losers only the
-// captures while one is legal. checked: the side to move is in check.
-int gen_book_moves(Move* list, int checked);
-
 // Pseudo-random integers 0..32767 for the book choices; seeded from the
 // clock on first use unless seeded explicitly.
 int book_random();

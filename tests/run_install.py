@@ -17,6 +17,7 @@ CHECK is one of:
 import os
 import re
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -262,13 +263,21 @@ def check_xboard(build, source, tmp):
     pgn = os.path.join(tmp, "game.pgn")
     # XBoard finds ~/.xboardrc through the password file, not HOME.
     settings = os.path.join(tmp, "xboard.rc")
-    r = subprocess.run(
+    # In a session of its own, so that a timeout ends XBoard, Xvfb and the
+    # engines together.
+    proc = subprocess.Popen(
         [xvfb, "-a", xboard, "-noGUI", "-mm", "-mg", "1", "-tc", "0:20", "-inc", "0",
          "-adjudicateDrawMoves", "20", "-fcp", command, "-scp", command, "-sgf", pgn,
          "-xexit", "-saveSettingsOnExit", "false", "-settingsFile", settings],
         cwd=tmp, env=dict(os.environ, HOME=home), stdout=subprocess.PIPE,
-        stderr=subprocess.STDOUT, text=True, timeout=240)
-    check(os.path.exists(pgn), "no game saved; xboard said:\n" + r.stdout)
+        stderr=subprocess.STDOUT, text=True, start_new_session=True)
+    try:
+        said, _ = proc.communicate(timeout=240)
+    except subprocess.TimeoutExpired:
+        os.killpg(proc.pid, signal.SIGKILL)
+        said, _ = proc.communicate()
+        fail("XBoard did not finish the game in 240 s:\n" + said)
+    check(os.path.exists(pgn), "no game saved; xboard said:\n" + said)
     with open(pgn) as f:
         game = f.read()
     print(game)

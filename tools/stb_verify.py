@@ -400,7 +400,6 @@ def main():
     for _ in range(nf * 3):
         if rnd.random() < 0.25:
             a, b = rnd.choice(two_materials)
-            ents = list(two_piece_entries(two, a, b)) if False else None
             t = PAIR[(TYPE[a], TYPE[b])] * 4096
             while True:
                 side, w, bq = rnd.randrange(2), rnd.randrange(64), rnd.randrange(64)

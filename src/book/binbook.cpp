@@ -398,6 +398,13 @@ void add_pgn_game(FILE* pgn, GDBM_FILE db) {
             if (!skip_variation(pgn)) return;
             continue;
         }
+        if (c == ';') {  // comment to the end of the line
+            while ((c = std::fgetc(pgn)) != EOF && c != '\n') {
+            }
+            if (c == EOF) return;
+            line_start = true;
+            continue;
+        }
         if (c == '$') {  // numeric annotation glyph
             while ((c = std::fgetc(pgn)) != EOF && is_digit(c)) {
             }
@@ -517,6 +524,13 @@ void build_binbook() {
     if (std::rename(temp_name, book) != 0)
         fail_build("Error writing binbook; the old book is kept.\n", temp_name);
 
+    // The replays used the board: a new game from the initial position, so
+    // the engine does not take the last PGN game for its own.
+    init_game();
+    compute_hash();
+    game_ply = 0;
+    hash_history[0] = hash;
+
     alloc_tt();
     alloc_ecache();
 }
@@ -538,14 +552,7 @@ Move probe_binbook() {
     int candidate[MAX_MOVES];
     int found = 0;
     const int checked = in_check();
-    int count;
-    // In losers only the compulsory captures are legal when there are any.
-    if (variant == LOSERS) {
-        count = gen_losers_moves(list, checked);
-    } else {
-        gen_moves(list);
-        count = num_moves;
-    }
+    const int count = gen_rule_moves(list, checked);
     for (int i = 0; i < count; i++) {
         make_move(list, i);
         if (!check_legal(list, i, checked)) {

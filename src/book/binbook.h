@@ -47,7 +47,8 @@ const char* binbook_name(Variant v);
 // book of the current rule set. Ends the program with status 1 when the PGN
 // file cannot be opened, the book cannot be written or memory runs out; the
 // book is built in a temporary file and replaces the old one only when
-// complete, so a failed build leaves the old book as it was.
+// complete, so a failed build leaves the old book as it was. The games are
+// replayed on the board; a successful build ends with the initial position.
 void build_binbook();
 
 // Build steps, usable on their own. The KeyCache counts the first two

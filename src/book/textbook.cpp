@@ -129,14 +129,7 @@ Move choose_book_move() {
     if (book_line_count == 0 || book_ply < 0 || book_ply >= BOOK_MARK_MOVES - 1) return dummy_move;
     Move list[MAX_MOVES];
     int checked = in_check();
-    int count;
-    // In losers only the compulsory captures are legal when there are any.
-    if (variant == LOSERS) {
-        count = gen_losers_moves(list, checked);
-    } else {
-        gen_moves(list);
-        count = num_moves;
-    }
+    const int count = gen_rule_moves(list, checked);
     char coord[MAX_MOVES][MOVE_TEXT_SIZE];
     for (int i = 0; i < count; i++) move_to_coord(coord[i], list[i]);
 

@@ -86,7 +86,7 @@ bool game_over_on_board() {
     if (losers_bare_king()) return true;
     Move list[MAX_MOVES];
     const int was_in_check = variant == SUICIDE ? 0 : in_check();
-    const int n = variant == LOSERS ? gen_losers_moves(list, was_in_check) : (gen_moves(list), num_moves);
+    const int n = gen_rule_moves(list, was_in_check);
     ply = 1;
     bool any = false;
     for (int i = 0; i < n && !any; i++) {

@@ -315,3 +315,9 @@ int gen_losers_moves(Move* list, int was_in_check) {
     num_moves = count;
     return count;
 }
+
+int gen_rule_moves(Move* list, int was_in_check) {
+    if (variant == LOSERS) return gen_losers_moves(list, was_in_check);
+    gen_moves(list);
+    return num_moves;
+}

@@ -10,3 +10,6 @@ int check_legal(const Move* list, int i, int was_in_check);
 // Losers move list: only the captures when one of them is legal, otherwise
 // every move. Returns the number of moves written (also left in num_moves).
 int gen_losers_moves(Move* list, int was_in_check);
+// The move list of the rule set in force: the losers list in losers, every
+// generated move otherwise. Returns the count (also left in num_moves).
+int gen_rule_moves(Move* list, int was_in_check);

@@ -87,13 +87,6 @@ inline void record_root_key() { hash_history[game_ply < HASH_HISTORY_SIZE ? game
 inline void make_node_move(PNNode* n) { make_move(&n->move, 0); }
 inline void take_back_node_move(PNNode* n) { unmake_move(&n->move, 0); }
 
-// The moves a node has: in losers only the captures while one is legal.
-int gen_node_moves(Move* list, int checked) {
-    if (variant == LOSERS) return gen_losers_moves(list, checked);
-    gen_moves(list);
-    return num_moves;
-}
-
 int count_legal(Move* list, int count, int checked) {
     if (variant == SUICIDE) return count;
     int legal = 0;
@@ -367,7 +360,7 @@ void pn_set_numbers(PNNode* n) {
     }
     Move list[MAX_MOVES];
     const int checked = in_check();
-    const int count = gen_node_moves(list, checked);
+    const int count = gen_rule_moves(list, checked);
     const int m = count_legal(list, count, checked);
     if (m == 0) {
         n->proof = n->disproof = 1;
@@ -389,7 +382,7 @@ int pn_expand(PNNode* n) {
     if (ply >= PN_PLY_LIMIT) return 0;
     Move list[MAX_MOVES];
     const int checked = in_check();
-    const int count = gen_node_moves(list, checked);
+    const int count = gen_rule_moves(list, checked);
     const size_t before = pn_pool_used;
     const size_t need = static_cast<size_t>(count) * (sizeof(uint32_t) + sizeof(PNNode));
     if (before + need > pn_pool_size) return 0;
@@ -527,7 +520,7 @@ void pn_think() {
 
     Move list[MAX_MOVES];
     const int checked = in_check();
-    const int count = gen_node_moves(list, checked);
+    const int count = gen_rule_moves(list, checked);
     static long effort[MAX_MOVES];
     static int legal[MAX_MOVES];
     static PNNode* child_of[MAX_MOVES];

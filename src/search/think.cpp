@@ -144,13 +144,7 @@ Move root_search(int alpha, int beta, int depth) {
     Move list[MAX_MOVES];
     int scores[MAX_MOVES];
     int exchange[MAX_MOVES];
-    int count;
-    if (variant == LOSERS) {
-        count = gen_losers_moves(list, checked);
-    } else {
-        gen_moves(list);
-        count = num_moves;
-    }
+    const int count = gen_rule_moves(list, checked);
     following_pv = 1;
     order_moves(list, scores, exchange, count, -1);
 

@@ -378,7 +378,6 @@ int stb_write_table(const char* name, const signed char* data, int size, int blo
 
 namespace {
 
-const char TWO_PIECE_FILE[] = "stb/2pieces.bin";
 constexpr int PIECE_ORDER[5] = {WKNIGHT, WKING, WROOK, WQUEEN, WBISHOP};
 
 void generate_two(int w, int b) {
@@ -428,8 +427,8 @@ void build_egtb() {
     stb_clear_cache();
     std::printf("Two-piece tables:\n");
     build_all_two_piece();
-    if (stb_write_table(TWO_PIECE_FILE, stb_two_piece, STB_TWO_BYTES, STB_TWO_BYTES) == 1)
-        std::printf("Saved two-piece tables in %s\n", TWO_PIECE_FILE);
+    if (stb_write_table(STB_TWO_PIECE_FILE, stb_two_piece, STB_TWO_BYTES, STB_TWO_BYTES) == 1)
+        std::printf("Saved two-piece tables in %s\n", STB_TWO_PIECE_FILE);
 
     signed char* buffer = static_cast<signed char*>(std::malloc(STB_THREE_SIZE));
     if (!buffer) return;

@@ -28,8 +28,6 @@ constexpr SquareTables make_square_tables() {
 }
 constexpr SquareTables SQ = make_square_tables();
 
-const char TWO_PIECE_FILE[] = "stb/2pieces.bin";
-
 }  // namespace
 
 const int (&sq_from64)[64] = SQ.from64;
@@ -62,13 +60,13 @@ void stb_three_piece_name(int single, int first, int second, char* name, int siz
 
 int stb_load_two_piece() {
     stb_two_valid = 0;
-    FILE* f = std::fopen(TWO_PIECE_FILE, "r");
+    FILE* f = std::fopen(STB_TWO_PIECE_FILE, "r");
     if (!f) return 0;
     const size_t got = std::fread(stb_two_piece, 1, STB_TWO_BYTES, f);
     const int extra = std::fgetc(f) != EOF;
     std::fclose(f);
     if (got != static_cast<size_t>(STB_TWO_BYTES) || extra) {
-        std::printf("%s is %s than %d bytes: suicide endgame tables not loaded.\n", TWO_PIECE_FILE,
+        std::printf("%s is %s than %d bytes: suicide endgame tables not loaded.\n", STB_TWO_PIECE_FILE,
                     extra ? "longer" : "shorter", STB_TWO_BYTES);
         return 0;
     }
@@ -108,7 +106,7 @@ int stb_preload() {
     stb_clear_cache();
     stb_build_key = -1;
     if (!ok) {
-        std::printf("No suicide endgame tables in %s: 'buildegtb' generates them.\n", TWO_PIECE_FILE);
+        std::printf("No suicide endgame tables in %s: 'buildegtb' generates them.\n", STB_TWO_PIECE_FILE);
         return 0;
     }
     std::printf("Two-piece suicide endgame tables preloaded (using %d kB of memory)\n", STB_TWO_BYTES / 1024);

@@ -11,6 +11,7 @@ constexpr int STB_TWO_TABLES = 21;
 constexpr int STB_TWO_BYTES = STB_TWO_SIZE * STB_TWO_TABLES;  // 86016
 constexpr int STB_THREE_SIZE = 262144;            // one three-piece table
 constexpr int STB_CACHE_SLOTS = 8;
+constexpr char STB_TWO_PIECE_FILE[] = "stb/2pieces.bin";
 
 // Table square numbering: 8 * (rank - 1) + (file - 1).
 extern const int (&sq_from64)[64];

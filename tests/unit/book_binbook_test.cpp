@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -13,37 +14,16 @@
 #include "book/binbook.h"
 #include "book/learn.h"
 #include "book/textbook.h"
-#include "interface/game.h"
-#include "position/notation.h"
+#include "book_fixture.h"
 #include "position/makemove.h"
-#include "position_setup.h"
 
 namespace {
 
-// Each test in a fresh directory holding the book files.
-class BinBook : public ::testing::Test {
+class BinBook : public BookDir {
 protected:
-    void SetUp() override {
-        ASSERT_NE(getcwd(old_dir, sizeof old_dir), nullptr);
-        std::snprintf(dir, sizeof dir, "/tmp/kolvo_bin_XXXXXX");
-        ASSERT_NE(mkdtemp(dir), nullptr);
-        ASSERT_EQ(chdir(dir), 0);
-        new_game(NORMAL);
-    }
     void TearDown() override {
         free_keycache();
-        EXPECT_EQ(std::system(("rm -rf " + std::string(dir)).c_str()), 0);
-        EXPECT_EQ(chdir(old_dir), 0);
-    }
-    static void new_game(Variant v) {
-        setup(v, nullptr);
-        game_text[0] = '\0';
-        book_learn_count = 0;
-    }
-    static void write_file(const char* name, const std::string& text) {
-        FILE* f = std::fopen(name, "wb");
-        std::fwrite(text.data(), 1, text.size(), f);
-        std::fclose(f);
+        BookDir::TearDown();
     }
     static std::string repeat(const std::string& s, int n) {
         std::string r;
@@ -78,15 +58,6 @@ protected:
         new_game(v);
         return key;
     }
-    static void play(const char* moves) {
-        char buf[512];
-        std::snprintf(buf, sizeof buf, "%s", moves);
-        for (char* t = std::strtok(buf, " "); t; t = std::strtok(nullptr, " ")) {
-            Move m;
-            ASSERT_TRUE(match_move_text(t, &m)) << t;
-            record_game_move(m, t);
-        }
-    }
     // played of the position after moves in "test.bin", -1 when absent.
     static long played(const char* moves, const char* file = "test.bin") {
         GDBM_FILE db = gdbm_open(file, BINBOOK_BLOCK_SIZE, GDBM_READER, 0, nullptr);
@@ -116,15 +87,6 @@ protected:
         if (m) *m = got;
         return out;
     }
-    static std::string coord(const Move& m) {
-        if (m.target == 0) return "none";
-        char text[MOVE_TEXT_SIZE];
-        move_to_coord(text, m);
-        return text;
-    }
-
-    char old_dir[4096];
-    char dir[64];
 };
 
 TEST_F(BinBook, KeyAndRecordBytes) {
@@ -179,11 +141,11 @@ TEST_F(BinBook, TokenAtEndOfFileAndPly41) {
 
 TEST_F(BinBook, RealWorldMovetext) {
     // Variations (nested), glyphs, annotation marks, check marks left out or
-    // added, castling with zeros, comments of both kinds, CR-LF ends, a game
+    // added, castling with zeros, comments of all kinds, CR-LF ends, a game
     // without a result.
     const std::string game =
         "[Event \"real\"]\r\n[White \"A [B]\"]\r\n\r\n"
-        "1. e4 $1 e5!? 2. Nf3! {a {nested} comment} Nc6 (2... d6 3. d4 (3. Bc4 Be7) exd4) 3. Bb5 $14 a6\r\n"
+        "1. e4 $1 e5!? ; to the end of the line, Qh9 (\r\n2. Nf3! {a {nested} comment} Nc6 (2... d6 3. d4 (3. Bc4 Be7) exd4) 3. Bb5 $14 a6\r\n"
         "4. Ba4 Nf6 5. 0-0 Be7 6. Re1+ b5 7. Bb3 d6 8. c3 0-0 9. h3 [%clk 0:01:00] Nb8 10. d4 Nbd7 \r\n"
         "1/2-1/2\r\n\r\n";
     const std::string no_result = "[Event \"open\"]\n1. e4 e5 2. Nf3 Nc6 3. Bb5 a6\n\n";
@@ -312,8 +274,11 @@ TEST_F(BinBook, MissingOrBrokenBookFiles) {
 
 // Runs build_binbook in a child with the given answers on standard input;
 // returns its exit status (-signal when killed), its output in *out.
-// kill_during_build: killed while it reads the games.
-int run_build(const std::string& answers, std::string* out, bool kill_during_build = false) {
+// trouble: killed while it reads the games, run in a directory that no
+// longer exists, or under a 2 GB address space limit.
+enum Trouble { NO_TROUBLE, KILLED_WHILE_READING, NO_DIRECTORY, LOW_MEMORY };
+
+int run_build(const std::string& answers, std::string* out, Trouble trouble = NO_TROUBLE) {
     FILE* in = std::fopen("answers.txt", "w");
     std::fputs(answers.c_str(), in);
     std::fclose(in);
@@ -322,10 +287,17 @@ int run_build(const std::string& answers, std::string* out, bool kill_during_bui
     if (pid == 0) {
         if (!std::freopen("answers.txt", "r", stdin) || !std::freopen("build.out", "w", stdout)) _exit(99);
         std::setvbuf(stdout, nullptr, _IONBF, 0);
+        if (trouble == NO_DIRECTORY && (mkdir("gone", 0700) != 0 || chdir("gone") != 0 || rmdir("../gone") != 0))
+            _exit(98);
+        if (trouble == LOW_MEMORY) {
+            struct rlimit limit = {size_t{2} << 30, size_t{2} << 30};
+            if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(98);
+        }
         build_binbook();
-        _exit(0);
+        // The build leaves the initial position, not the last game's.
+        _exit(game_ply == 0 && white_to_move && book_ply == 0 ? 0 : 3);
     }
-    if (kill_during_build) {
+    if (trouble == KILLED_WHILE_READING) {
         // Once the games are being read, and some are done.
         for (int waited = 0; waited < 20000; waited += 10) {
             FILE* f = std::fopen("build.out", "r");
@@ -389,10 +361,24 @@ TEST_F(BinBook, FailedBuildsKeepTheOldBook) {
     std::string many;
     for (int i = 0; i < 40000; i++) many += "[Event \"" + std::to_string(i) + "\"]\n1. d4 d5 2. c4 e6 3. Nc3 Nf6 *\n";
     write_file("many.pgn", many);
-    EXPECT_EQ(run_build("many.pgn\n100000\n", &out, true), -SIGKILL);
+    EXPECT_EQ(run_build("many.pgn\n100000\n", &out, KILLED_WHILE_READING), -SIGKILL);
     EXPECT_NE(out.find("Building."), std::string::npos);
     EXPECT_EQ(played("e2e4", "nbook.bin"), 3);
     EXPECT_EQ(played("d2d4", "nbook.bin"), -1);
+    // Only the half-built temporary book is left behind.
+    EXPECT_EQ(std::system("ls | grep -q '^nbook.bin.new.' && rm nbook.bin.new.*"), 0);
+
+    // The new book cannot be created.
+    const std::string pgn_path = std::string(dir) + "/games.pgn";
+    EXPECT_EQ(run_build(pgn_path + "\n100\n", &out, NO_DIRECTORY), 1);
+    EXPECT_EQ(out, "\nName of PGN book: Error opening binbook.\n");
+
+#if !defined(__SANITIZE_ADDRESS__)  // the sanitizer needs more address space
+    EXPECT_EQ(run_build("games.pgn\n3000000000\n", &out, LOW_MEMORY), 1);
+    EXPECT_NE(out.find("Allocating keycache\nNot enough RAM!\n"), std::string::npos) << out;
+#endif
+    EXPECT_EQ(played("e2e4", "nbook.bin"), 3);
+    EXPECT_EQ(std::system("ls | grep -q 'book.bin.new'"), 256) << "a temporary book was left";
 }
 
 }  // namespace

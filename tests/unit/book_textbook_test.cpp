@@ -8,50 +8,20 @@
 #include <vector>
 
 #include "book/textbook.h"
-#include "interface/game.h"
-#include "position/notation.h"
-#include "position_setup.h"
+#include "book_fixture.h"
 
 namespace {
 
-// Each test in a fresh directory; book files are written there.
-class TextBook : public ::testing::Test {
+class TextBook : public BookDir {
 protected:
-    void SetUp() override {
-        ASSERT_NE(getcwd(old_dir, sizeof old_dir), nullptr);
-        std::snprintf(dir, sizeof dir, "/tmp/kolvo_opn_XXXXXX");
-        ASSERT_NE(mkdtemp(dir), nullptr);
-        ASSERT_EQ(chdir(dir), 0);
-        new_game(NORMAL);
-    }
     void TearDown() override {
-        std::remove("book.opn");
-        EXPECT_EQ(chdir(old_dir), 0);
-        rmdir(dir);
         load_text_book_file("/nonexistent/none.opn");
+        BookDir::TearDown();
     }
-    static void new_game(Variant v) {
-        setup(v, nullptr);
-        game_text[0] = '\0';
-    }
-    static void write_book(const std::string& text) {
-        FILE* f = std::fopen("book.opn", "wb");
-        std::fwrite(text.data(), 1, text.size(), f);
-        std::fclose(f);
-    }
+    static void write_book(const std::string& text) { write_file("book.opn", text); }
     static int load(const std::string& text) {
         write_book(text);
         return load_text_book_file("book.opn");
-    }
-    // Plays coordinate moves as the game loop does (game_text, book_ply).
-    static void play(const char* moves) {
-        char buf[512];
-        std::snprintf(buf, sizeof buf, "%s", moves);
-        for (char* t = std::strtok(buf, " "); t; t = std::strtok(nullptr, " ")) {
-            Move m;
-            ASSERT_TRUE(match_move_text(t, &m)) << t;
-            record_game_move(m, t);
-        }
     }
     // The chosen move's coordinate text and the printed output.
     static std::string choose(std::string* out = nullptr) {
@@ -59,14 +29,8 @@ protected:
         Move m = choose_book_move();
         std::string printed = testing::internal::GetCapturedStdout();
         if (out) *out = printed;
-        if (m.target == 0) return "none";
-        char text[MOVE_TEXT_SIZE];
-        move_to_coord(text, m);
-        return text;
+        return coord(m);
     }
-
-    char old_dir[4096];
-    char dir[64];
 };
 
 TEST_F(TextBook, FileSyntax) {

@@ -474,6 +474,12 @@ int cmd_prove(char*) {
     if (seconds > INT_MAX / 100) seconds = INT_MAX / 100;
     pn_time_budget = static_cast<int>(seconds) * 100;
     std::printf("\n");
+    // As with analysis, no search on a position still being edited (its
+    // input poll would also take the "." that ends editing).
+    if (edit_mode) {
+        std::printf("No proof while the position is being edited.\n");
+        return 1;
+    }
     prove_position();
     return 1;
 }

@@ -14,15 +14,7 @@ void perft_node(int depth) {
     if (losers_bare_king()) return;  // the game is over
     Move moves[MAX_MOVES];
     const int check = in_check();
-    int n;
-    if (variant == LOSERS) {
-        // Captures are compulsory: the searches' move list.
-        n = gen_losers_moves(moves, check);
-    } else {
-        captures = 0;
-        gen_moves(moves);
-        n = num_moves;
-    }
+    const int n = gen_rule_moves(moves, check);  // losers: captures are compulsory
     if (depth == 1) {
         for (int i = 0; i < n; i++) {
             make_move(moves, i);
@@ -46,6 +38,7 @@ int perft(int depth) {
         perft_nodes++;
         return 1;
     }
+    captures = 0;  // all moves (suicide's generator sets it for itself)
     perft_node(depth);
     captures = 0;
     return 1;

@@ -61,7 +61,8 @@ namespace {
 // the order the exchange lists take them.
 template <class Fn>
 inline void for_each_attacker(int square, Fn&& fn) {
-
+    // Unrolled: the direction offsets become constants in the addressing.
+#pragma GCC unroll 8
     for (int d : ORTHOGONAL_DIRS) {
         int s = square + d;
         int p = board[s];
@@ -75,6 +76,7 @@ inline void for_each_attacker(int square, Fn&& fn) {
         }
         if (p == WROOK || p == BROOK || p == WQUEEN || p == BQUEEN) fn(p, s);
     }
+#pragma GCC unroll 8
     for (int d : DIAGONAL_DIRS) {
         int s = square + d;
         int p = board[s];
@@ -93,6 +95,7 @@ inline void for_each_attacker(int square, Fn&& fn) {
         }
         if (p == WBISHOP || p == BBISHOP || p == WQUEEN || p == BQUEEN) fn(p, s);
     }
+#pragma GCC unroll 8
     for (int d : KNIGHT_OFFSETS) {
         int p = board[square + d];
         if (p == WKNIGHT || p == BKNIGHT) fn(p, square + d);

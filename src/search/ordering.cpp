@@ -1,5 +1,7 @@
 #include "search/ordering.h"
 
+#include <cstdint>
+
 #include "position/board.h"
 #include "search/search.h"
 
@@ -57,48 +59,51 @@ inline int base_score(const Move& m, int* exchange, int i) {
 
 namespace {
 
+// Which lines a piece code attacks along: from the first square of a line
+// (NEAR) or from further out (FAR). A pawn attacks from the first diagonal
+// square on its own side only: a white pawn stands below the square.
+enum : uint8_t { ORTH_NEAR = 1, ORTH_FAR = 2, DIAG_BELOW = 4, DIAG_ABOVE = 8, DIAG_FAR = 16, KNIGHT_JUMP = 32 };
+constexpr uint8_t LINE_ATTACKS[16] = {
+    0,                                            // frame
+    DIAG_BELOW, DIAG_ABOVE,                       // pawns
+    KNIGHT_JUMP, KNIGHT_JUMP,                     // knights
+    ORTH_NEAR | DIAG_BELOW | DIAG_ABOVE,          // kings
+    ORTH_NEAR | DIAG_BELOW | DIAG_ABOVE,
+    ORTH_NEAR | ORTH_FAR, ORTH_NEAR | ORTH_FAR,   // rooks
+    ORTH_NEAR | ORTH_FAR | DIAG_BELOW | DIAG_ABOVE | DIAG_FAR,  // queens
+    ORTH_NEAR | ORTH_FAR | DIAG_BELOW | DIAG_ABOVE | DIAG_FAR,
+    DIAG_BELOW | DIAG_ABOVE | DIAG_FAR,           // bishops
+    DIAG_BELOW | DIAG_ABOVE | DIAG_FAR,
+    0, 0, 0,                                      // empty, unused
+};
+
 // Calls fn(piece, square) for every attacker of square, of both colours, in
 // the order the exchange lists take them.
 template <class Fn>
 inline void for_each_attacker(int square, Fn&& fn) {
-    // Unrolled: the direction offsets become constants in the addressing.
-#pragma GCC unroll 8
-    for (int d : ORTHOGONAL_DIRS) {
+    // One table test per line instead of a chain of piece compares; the
+    // loops are unrolled so that offsets and masks become constants.
+    auto line = [&](int d, uint8_t near, uint8_t far) {
         int s = square + d;
         int p = board[s];
-        if (p == WKING || p == BKING) {
-            fn(p, s);
-            continue;
+        uint8_t want = near;
+        if (p == EMPTY) {
+            do {
+                s += d;
+                p = board[s];
+            } while (p == EMPTY);
+            want = far;
         }
-        while (p == EMPTY) {
-            s += d;
-            p = board[s];
-        }
-        if (p == WROOK || p == BROOK || p == WQUEEN || p == BQUEEN) fn(p, s);
-    }
+        if (LINE_ATTACKS[p] & want) fn(p, s);
+    };
 #pragma GCC unroll 8
-    for (int d : DIAGONAL_DIRS) {
-        int s = square + d;
-        int p = board[s];
-        if (p == WPAWN || p == BPAWN) {
-            // A white pawn attacks upward, so it stands below the square.
-            if ((p == WPAWN && d < 0) || (p == BPAWN && d > 0)) fn(p, s);
-            continue;
-        }
-        if (p == WKING || p == BKING) {
-            fn(p, s);
-            continue;
-        }
-        while (p == EMPTY) {
-            s += d;
-            p = board[s];
-        }
-        if (p == WBISHOP || p == BBISHOP || p == WQUEEN || p == BQUEEN) fn(p, s);
-    }
+    for (int d : ORTHOGONAL_DIRS) line(d, ORTH_NEAR, ORTH_FAR);
+#pragma GCC unroll 8
+    for (int d : DIAGONAL_DIRS) line(d, d > 0 ? DIAG_ABOVE : DIAG_BELOW, DIAG_FAR);
 #pragma GCC unroll 8
     for (int d : KNIGHT_OFFSETS) {
-        int p = board[square + d];
-        if (p == WKNIGHT || p == BKNIGHT) fn(p, square + d);
+        const int p = board[square + d];
+        if (LINE_ATTACKS[p] & KNIGHT_JUMP) fn(p, square + d);
     }
 }
 

@@ -258,7 +258,7 @@ unsigned long parse_keycache_size(const char* text) {
 
 void read_pgn_games(FILE* pgn, GDBM_FILE db) {
     pgn_game_number = 0;
-    while (!std::feof(pgn) && !binbook_write_failed) {
+    while (!std::feof(pgn) && !std::ferror(pgn) && !binbook_write_failed) {
         pgn_game_number += 1;
         read_pgn_headers(pgn);
         add_pgn_game(pgn, db);

@@ -353,6 +353,12 @@ bool engine_moves_now() {
 void command_loop() {
     char line[LINE_SIZE] = "";
     for (;;) {
+        // A line read ahead (by the EPD runner) comes first: a search or a
+        // ponder started before it could take the lines that follow it.
+        if (take_held_line(line)) {
+            process_line(line);
+            continue;
+        }
         bool engine_to_move = engine_moves_now();
         if (engine_to_move && game_ply >= MAX_GAME_PLY) {
             std::printf("Game record full (%d plies): Kolvo stops moving.\n", MAX_GAME_PLY);
@@ -378,7 +384,7 @@ void command_loop() {
             if (!engine_moves_now()) move_requested = 0;
             if (move_requested) continue;
         }
-        if (!auto_mode && !take_held_line(line) && !read_line(stdin, line, LINE_SIZE)) shutdown_engine();
+        if (!auto_mode && !read_line(stdin, line, LINE_SIZE)) shutdown_engine();
 
         process_line(line);
     }

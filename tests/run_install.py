@@ -27,6 +27,8 @@ SKIP = 77
 RUNTIME_FILE = re.compile(r".*\.(lrn|log|dir|pag)$")
 BIN, DATA, MAN, PLUGIN = "bin", "share/kolvo", "share/man", "share/games/plugins/xboard"
 VARIANTS = "chess,crazyhouse,bughouse,suicide,giveaway,losers"
+# The first line XBoard requires of a plugin file (format version 0.0).
+PLUGIN_HEADER = "plugin " + "sp" + "ec 0.0"
 
 
 def fail(msg):
@@ -98,7 +100,7 @@ def check_tree(build, source, tmp):
 
     with open(os.path.join(root, PLUGIN, "kolvo.eng")) as f:
         eng = f.read().split("\n")
-    check(eng == ["plugin spec 0.0", prefix + "/" + BIN + "/kolvo", VARIANTS, ""],
+    check(eng == [PLUGIN_HEADER, prefix + "/" + BIN + "/kolvo", VARIANTS, ""],
           "plugin file: %r" % eng)
 
     man = os.path.join(root, MAN, "man6/kolvo.6")

@@ -74,6 +74,15 @@ void reset_game(int clear_tables) {
     own_rating = opp_rating = 2000;
 }
 
+int read_seconds_line() {
+    char answer[LINE_SIZE];
+    if (!read_line(stdin, answer, LINE_SIZE)) answer[0] = '\0';
+    const char* s = answer;
+    int seconds = 0;
+    if (!read_number(&s, &seconds) || seconds < 0) return 0;
+    return seconds > INT_MAX / 100 ? INT_MAX / 100 : seconds;
+}
+
 namespace {
 
 // ---- argument parsing ----
@@ -467,12 +476,7 @@ int cmd_result(char* line) {
 int cmd_prove(char*) {
     std::printf("\nMax time to search (s): ");
     search_start = read_clock();
-    char answer[LINE_SIZE];
-    if (!read_line(stdin, answer, LINE_SIZE)) answer[0] = '\0';
-    long seconds = std::strtol(answer, nullptr, 10);
-    if (seconds < 0) seconds = 0;
-    if (seconds > INT_MAX / 100) seconds = INT_MAX / 100;
-    pn_time_budget = static_cast<int>(seconds) * 100;
+    pn_time_budget = read_seconds_line() * 100;
     std::printf("\n");
     // As with analysis, no search on a position still being edited (its
     // input poll would also take the "." that ends editing).

@@ -25,6 +25,10 @@ void set_variant(Variant v);
 // ("new" outside fritz mode, "reset").
 void reset_game(int clear_tables);
 
+// Reads the answer to a prompt for whole seconds: 0 for no number or a
+// negative one, held below INT_MAX / 100 so that centiseconds fit an int.
+int read_seconds_line();
+
 // Runs the first command that matches the (already lower-cased) line.
 // Returns 0 when no command matched.
 int run_command(char* line);

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "eval/eval.h"
+#include "interface/commands.h"
 #include "interface/display.h"
 #include "interface/game.h"
 #include "platform/clock.h"
@@ -230,16 +231,12 @@ int rate(long loops, long ms) {
 
 void run_epd_suite() {
     char name[LINE_SIZE];
-    char answer[LINE_SIZE];
     std::printf("\nName of EPD testsuite: ");
     if (!read_line(stdin, name, LINE_SIZE)) name[0] = '\0';
     std::printf("\nTime per move (s): ");
-    if (!read_line(stdin, answer, LINE_SIZE)) answer[0] = '\0';
-    long seconds = std::strtol(answer, nullptr, 10);
-    if (seconds < 0) seconds = 0;
-    if (seconds > INT_MAX / 100) seconds = INT_MAX / 100;
+    const int seconds = read_seconds_line();
     std::printf("\n");
-    run_epd_file(name, static_cast<int>(seconds));
+    run_epd_file(name, seconds);
 }
 
 void run_epd_file(const char* name, int seconds) {

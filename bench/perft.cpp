@@ -99,8 +99,8 @@ int main(int argc, char** argv) {
     const int slow = argc > 1 && std::strcmp(argv[1], "--slow") == 0;
     init_zobrist();
     UciEngine ref;
-    const char* exe = find_exe("fairy-stockfish");
-    const int have_ref = exe && ref.start(exe);
+    const std::string exe = find_exe("fairy-stockfish");
+    const int have_ref = !exe.empty() && ref.start(exe);
     if (!have_ref) std::printf("fairy-stockfish not found: own figures only\n");
 
     Totals totals[5];

@@ -95,8 +95,8 @@ int main(int argc, char** argv) {
     pn_max_nodes = 200000;
 
     UciEngine ref;
-    const char* exe = own_only ? nullptr : find_exe("fairy-stockfish");
-    const int have_ref = exe && ref.start(exe);
+    const std::string exe = own_only ? "" : find_exe("fairy-stockfish");
+    const int have_ref = !exe.empty() && ref.start(exe);
 
     std::printf("%-10s %-8s %9s %8s %9s %10s %7s %9s %9s  %s\n", "variant", "verdict", "nodes", "iters",
                 "cpu ms", "nodes/s", "pool %", "fsf mate", "fsf ms", "position");

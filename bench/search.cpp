@@ -86,8 +86,8 @@ long reference_search(UciEngine& e, const char* uci_variant, const std::string& 
 }
 
 // Starts a reference engine on one thread with a small hash; 1 on success.
-int start_reference(UciEngine& e, const char* exe) {
-    if (!e.start(exe)) return 0;
+int start_reference(UciEngine& e, const std::string& exe) {
+    if (exe.empty() || !e.start(exe)) return 0;
     e.send("setoption name Threads value 1");
     e.send("setoption name Hash value 16");
     return 1;
@@ -182,12 +182,12 @@ int main(int argc, char** argv) {
         alloc_ecache();
     }
     UciEngine fsf, sf;
-    const char* fsf_exe = own_only ? nullptr : find_exe("fairy-stockfish");
-    const char* sf_exe = own_only ? nullptr : find_exe("stockfish");
-    const int have_fsf = fsf_exe && start_reference(fsf, fsf_exe);
-    const int have_sf = sf_exe && start_reference(sf, sf_exe);
-    if (!have_fsf) std::printf("fairy-stockfish not found\n");
-    if (!have_sf) std::printf("stockfish not found\n");
+    const int have_fsf = !own_only && start_reference(fsf, find_exe("fairy-stockfish"));
+    const int have_sf = !own_only && start_reference(sf, find_exe("stockfish"));
+    if (!own_only) {
+        std::printf("fairy-stockfish: %s\n", have_fsf ? fsf.name.c_str() : "not found");
+        std::printf("stockfish: %s\n", have_sf ? sf.name.c_str() : "not found");
+    }
 
     Totals totals[5];
     long sig_nodes = 0, sig_qnodes = 0;

@@ -59,23 +59,23 @@ inline std::string reference_fen(const char* fen_text, const char* hands) {
     return fen.substr(0, blank) + "[" + white + black + "]" + fen.substr(blank);
 }
 
-// Full path of an installed program, or nullptr.
-inline const char* find_exe(const char* name) {
-    static char path[256];
+// Full path of an installed program, or "" when none is found.
+inline std::string find_exe(const char* name) {
     for (const char* dir : {"/usr/games/", "/usr/bin/", "/usr/local/bin/"}) {
-        std::snprintf(path, sizeof path, "%s%s", dir, name);
-        if (access(path, X_OK) == 0) return path;
+        std::string path = std::string(dir) + name;
+        if (access(path.c_str(), X_OK) == 0) return path;
     }
-    return nullptr;
+    return "";
 }
 
 struct UciEngine {
     pid_t pid = -1;
     FILE* to = nullptr;
     FILE* from = nullptr;
+    std::string name;  // from "id name", so a report shows which program answered
 
     // Starts the program and waits for "uciok"; 1 on success.
-    int start(const char* exe) {
+    int start(const std::string& exe) {
         int in[2], out[2];
         if (pipe(in) || pipe(out)) return 0;
         pid = fork();
@@ -85,7 +85,7 @@ struct UciEngine {
             dup2(out[1], 1);
             close(in[1]);
             close(out[0]);
-            execl(exe, exe, static_cast<char*>(nullptr));
+            execl(exe.c_str(), exe.c_str(), static_cast<char*>(nullptr));
             _exit(127);
         }
         close(in[0]);
@@ -93,7 +93,12 @@ struct UciEngine {
         to = fdopen(in[1], "w");
         from = fdopen(out[0], "r");
         send("uci");
-        return wait_for("uciok");
+        char buf[8192];
+        while (std::fgets(buf, sizeof buf, from)) {
+            if (std::strncmp(buf, "id name ", 8) == 0) name.assign(buf + 8, std::strcspn(buf + 8, "\r\n"));
+            if (std::strncmp(buf, "uciok", 5) == 0) return 1;
+        }
+        return 0;
     }
     void send(const std::string& line) {
         std::fprintf(to, "%s\n", line.c_str());

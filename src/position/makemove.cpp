@@ -78,6 +78,24 @@ inline int exposed_through(int k, int s, int mover_white) {
 
 }  // namespace
 
+uint32_t hash_after(const Move& m) {
+    const int t = m.target;
+    if (m.from == 0) return hash ^ zobrist[m.promoted][t];
+    const int f = m.from;
+    const int p = board[f];
+    uint32_t h = hash ^ zobrist[p][f] ^ zobrist[m.promoted ? m.promoted : p][t];
+    if (board[t] != EMPTY) h ^= zobrist[board[t]][t];
+    if (m.ep) {
+        const int s = p == WPAWN ? t - 12 : t + 12;
+        h ^= zobrist[board[s]][s];
+    }
+    if (m.castled) {
+        const int rook = p == WKING ? WROOK : BROOK;
+        h ^= zobrist[rook][rook_corner[m.castled]] ^ zobrist[rook][rook_dest[m.castled]];
+    }
+    return h;
+}
+
 void make_move(const Move* list, int i) {
     const Move& m = list[i];
     const int f = m.from, t = m.target;

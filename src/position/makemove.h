@@ -1,10 +1,15 @@
 // Making and taking back moves, and the legality test after a move.
 #pragma once
 
+#include <cstdint>
+
 #include "position/types.h"
 
 void make_move(const Move* list, int i);
 void unmake_move(const Move* list, int i);
+// The hash make_move would leave after m, without making it: lets a search
+// start loading a child's table slots early.
+uint32_t hash_after(const Move& m);
 // Called after make_move of move i; was_in_check is in_check() before it.
 int check_legal(const Move* list, int i, int was_in_check);
 // Losers move list: only the captures when one of them is legal, otherwise

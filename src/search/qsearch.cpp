@@ -46,6 +46,13 @@ int qsearch(int alpha, int beta, int qdepth) {
     if (kingcap) return ILLEGAL_SCORE;
     const int count = num_moves;
     order_moves_deferred(list, scores, exchange, count, best_move);
+    // Children probe their table slots first thing; a load started only
+    // after make_move would not be back in time.
+    for (int i = 0; i < count; i++) {
+        const uint32_t key = hash_after(list[i]);
+        prefetch_tt(key);
+        prefetch_ecache(key);
+    }
 
     int none_searched = 1;
     MovePicker picker(scores, count, list, exchange);
@@ -55,8 +62,6 @@ int qsearch(int alpha, int beta, int qdepth) {
         const Move& mv = list[i];
         if (mv.promoted == 0 && !(exchange[i] >= delta && exchange[i] >= 0)) continue;
         make_move(list, i);
-        prefetch_tt(hash);
-        prefetch_ecache(hash);
         const int s = -qsearch(-beta, -alpha, qdepth - 1);
         const bool searched = s != -ILLEGAL_SCORE;
         if (searched) {

@@ -285,10 +285,11 @@ int search(int alpha, int beta, int depth, int is_null) {
             const int i = picker.next();
             if (i < 0) break;
             const Move& mv = list[i];
-            make_move(list, i);
             // The child probes the tables first: start the loads now.
-            prefetch_tt(hash);
-            if (eval_at_child) prefetch_ecache(hash);
+            const uint32_t child = hash_after(mv);
+            prefetch_tt(child);
+            if (eval_at_child) prefetch_ecache(child);
+            make_move(list, i);
             hash_history[history_slot] = hash;
             path[ply] = mv;
             if (!check_legal(list, i, in_chk)) {

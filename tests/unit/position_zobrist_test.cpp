@@ -104,3 +104,39 @@ TEST(IsDraw, NothingBeforeFourQuietPlies) {
 }
 
 }  // namespace
+
+// hash_after predicts the key make_move leaves, for every generated move:
+// castling (rook included), en passant, promotions with and without a
+// capture, drops, and suicide's king captures and promotions.
+TEST(Zobrist, HashAfterMatchesMakeMove) {
+    struct Case {
+        Variant v;
+        const char* fen;
+        const char* hands;
+    };
+    const Case cases[] = {
+        {NORMAL, "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1", nullptr},
+        {NORMAL, "r3k2r/8/8/8/8/8/8/R3K2R b KQkq - 0 1", nullptr},
+        {NORMAL, "8/8/8/2k5/2pP4/8/B7/4K3 b - d3 0 1", nullptr},
+        {NORMAL, "n1n5/PPPk4/8/8/8/8/4Kppp/5N1N b - - 0 1", nullptr},
+        {NORMAL, "n1n5/PPPk4/8/8/8/8/4Kppp/5N1N w - - 0 1", nullptr},
+        {CRAZYHOUSE, "r1bqk2r/pppp1ppp/2n2n2/2b1p3/2B1P3/2N2N2/PPPP1PPP/R1BQK2R w KQkq - 4 5", "[NBRQP] [nbrqp]"},
+        {CRAZYHOUSE, "r1bqk2r/pppp1ppp/2n2n2/2b1p3/2B1P3/2N2N2/PPPP1PPP/R1BQK2R b KQkq - 4 5", "[NBRQP] [nbrqp]"},
+        {SUICIDE, "8/1P6/8/8/8/8/5p2/4K1k1 w - - 0 1", nullptr},
+        {SUICIDE, "8/1P6/8/8/8/8/5p2/4K1k1 b - - 0 1", nullptr},
+    };
+    for (const Case& c : cases) {
+        setup(c.v, c.fen, c.hands);
+        Move list[MAX_MOVES];
+        captures = 0;
+        gen_moves(list);
+        ASSERT_GT(num_moves, 0) << c.fen;
+        const int n = num_moves;
+        for (int i = 0; i < n; i++) {
+            const uint32_t predicted = hash_after(list[i]);
+            make_move(list, i);
+            EXPECT_EQ(predicted, hash) << c.fen << " move " << i << " " << list[i].from << "-" << list[i].target;
+            unmake_move(list, i);
+        }
+    }
+}

@@ -4,15 +4,18 @@
 // processor time of each process. "--depth-offset N" deepens every search,
 // "--ref-ms N" sets the reference engines' time per position, "--own" skips
 // them, "--tt-size N" sets the entries per table, "--only NAME" searches one
-// rule set. The signature line sums the node counts, quiescence counts and
+// rule set, "--repeat N" times each of Kolvo's searches N times (default 3)
+// and takes the median, as its searches are short next to the references'. The signature line sums the node counts, quiescence counts and
 // chosen moves: it changes exactly when the searches do.
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "bench_position.h"
 #include "uci_engine.h"
@@ -165,6 +168,7 @@ int main(int argc, char** argv) {
     int offset = 0;
     int ref_ms = 1500;
     int own_only = 0;
+    int repeat = 3;
     const char* only = nullptr;
     for (int i = 1; i < argc; i++)
         if (!std::strcmp(argv[i], "--own")) own_only = 1;
@@ -173,6 +177,7 @@ int main(int argc, char** argv) {
         if (!std::strcmp(argv[i], "--ref-ms")) ref_ms = std::atoi(argv[i + 1]);
         if (!std::strcmp(argv[i], "--tt-size")) tt_size = std::atoi(argv[i + 1]);
         if (!std::strcmp(argv[i], "--only")) only = argv[i + 1];
+        if (!std::strcmp(argv[i], "--repeat")) repeat = std::max(1, std::atoi(argv[i + 1]));
     }
     init_zobrist();
     {
@@ -197,7 +202,16 @@ int main(int argc, char** argv) {
         const int depth = c.depth + offset;
         double secs = 0;
         Move best;
-        long nodes = kolvo_search(c, depth, &secs, &best);
+        long nodes = 0;
+        std::vector<double> times;
+        for (int r = 0; r < repeat; r++) {
+            const long n = kolvo_search(c, depth, &secs, &best);
+            if (r > 0 && n != nodes) std::printf("warning: repeated search gave %ld nodes, not %ld\n", n, nodes);
+            nodes = n;
+            times.push_back(secs);
+        }
+        std::sort(times.begin(), times.end());
+        secs = times[times.size() / 2];
         Totals& t = totals[c.v];
         t.nodes += nodes;
         t.seconds += secs;

@@ -94,6 +94,10 @@ public:
         return i;
     }
 
+    // The move the next call will hand out when that is already settled
+    // (past the first picks, once the rest is sorted), else -1.
+    int peek() const { return left_ >= 0 && pos_ < left_ ? order_[pos_] : -1; }
+
 private:
     static constexpr int LAZY_PICKS = 3;
 

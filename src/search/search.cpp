@@ -285,10 +285,17 @@ int search(int alpha, int beta, int depth, int is_null) {
             const int i = picker.next();
             if (i < 0) break;
             const Move& mv = list[i];
-            // The child probes the tables first: start the loads now.
+            // The child probes the tables first: start the loads now, and
+            // the next child's while this one is searched.
             const uint32_t child = hash_after(mv);
             prefetch_tt(child);
             if (eval_at_child) prefetch_ecache(child);
+            const int following = picker.peek();
+            if (following >= 0) {
+                const uint32_t key = hash_after(list[following]);
+                prefetch_tt(key);
+                if (eval_at_child) prefetch_ecache(key);
+            }
             make_move(list, i);
             hash_history[history_slot] = hash;
             path[ply] = mv;

@@ -11,15 +11,36 @@ DESTDIR ?=
 MANIFEST := build/install_manifest.txt
 
 .PHONY: all run test test-release test-sanitize deps release sanitize bench fuzz libfuzz clean \
-        install uninstall deb books tables
+        install uninstall deb books tables profile
 
 all: release
 
 deps:
 	@tools/deps.sh
 
+# The optimised build uses clang with a profile of the search benchmark when
+# clang and llvm-profdata are installed (searches about 10% faster), else the
+# default compiler. The profile is recorded once; "rm -rf build" redoes it.
+PGO_DIR := build/pgo
+PROFILE := $(CURDIR)/$(PGO_DIR)/search.profdata
+
 $(RELEASE_DIR)/CMakeCache.txt: | deps
-	cmake -S . -B $(RELEASE_DIR) -DCMAKE_BUILD_TYPE=Release
+	@if command -v clang++ >/dev/null 2>&1 && command -v llvm-profdata >/dev/null 2>&1; then \
+	    $(MAKE) --no-print-directory profile && \
+	    CXX=clang++ cmake -S . -B $(RELEASE_DIR) -DCMAKE_BUILD_TYPE=Release -DKOLVO_PROFILE_USE=$(PROFILE); \
+	else \
+	    cmake -S . -B $(RELEASE_DIR) -DCMAKE_BUILD_TYPE=Release; \
+	fi
+
+# An instrumented build searches the benchmark positions once.
+profile: deps
+	@if [ ! -f $(PROFILE) ]; then \
+	    CXX=clang++ cmake -S . -B $(PGO_DIR) -DCMAKE_BUILD_TYPE=Release -DKOLVO_PROFILE_GENERATE=ON && \
+	    cmake --build $(PGO_DIR) -j$(JOBS) --target bench_search && \
+	    rm -f $(PGO_DIR)/search.profraw && \
+	    LLVM_PROFILE_FILE=$(CURDIR)/$(PGO_DIR)/search.profraw $(PGO_DIR)/bench_search --own --repeat 1 >/dev/null && \
+	    llvm-profdata merge -o $(PROFILE) $(PGO_DIR)/search.profraw; \
+	fi
 
 $(SANITIZE_DIR)/CMakeCache.txt: | deps
 	cmake -S . -B $(SANITIZE_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKOLVO_SANITIZE=ON

@@ -6,7 +6,21 @@ need=""
 for pkg in cmake g++ make python3 libgtest-dev libgdbm-dev xboard xvfb; do
     dpkg -s "$pkg" >/dev/null 2>&1 || need="$need $pkg"
 done
-[ -z "$need" ] && exit 0
+# clang and llvm (llvm-profdata): the optimised build is then profile-guided;
+# without them it uses g++.
+optional=""
+for pkg in clang llvm; do
+    dpkg -s "$pkg" >/dev/null 2>&1 || optional="$optional $pkg"
+done
+if [ -z "$need" ]; then
+    [ -z "$optional" ] && exit 0
+    if [ "$(id -u)" = 0 ]; then
+        echo "Installing:$optional"
+        apt-get update -q && DEBIAN_FRONTEND=noninteractive apt-get install -y -q $optional || true
+    fi
+    exit 0
+fi
+need="$need$optional"
 if [ "$(id -u)" = 0 ]; then
     echo "Installing:$need"
     apt-get update -q && DEBIAN_FRONTEND=noninteractive apt-get install -y -q $need

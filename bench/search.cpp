@@ -8,6 +8,7 @@
 // and takes the median, as its searches are short next to the references'. The signature line sums the node counts, quiescence counts and
 // chosen moves: it changes exactly when the searches do.
 #include <fcntl.h>
+#include <sched.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -192,6 +193,15 @@ int main(int argc, char** argv) {
     if (!own_only) {
         std::printf("fairy-stockfish: %s\n", have_fsf ? fsf.name.c_str() : "not found");
         std::printf("stockfish: %s\n", have_sf ? sf.name.c_str() : "not found");
+        // The engines take turns; pinned to one core, each runs alone on it.
+        cpu_set_t cpus;
+        const int allowed = sched_getaffinity(0, sizeof cpus, &cpus) == 0 ? CPU_COUNT(&cpus) : 0;
+        if (allowed == 1)
+            std::printf("one core: the engines search one after the other on it\n");
+        else
+            std::printf("note: %d cores allowed; for the comparison run under \"taskset -c N\"\n", allowed);
+        std::printf("kolvo: median of %d runs of each search; references: %d ms per position, 1 thread, 16 MB\n",
+                    repeat, ref_ms);
     }
 
     Totals totals[5];

@@ -241,24 +241,56 @@ PawnEntry& pawn_entry(uint64_t wp, uint64_t bp, Terms&& terms) {
 }
 
 // Empty squares from s outward in direction d, up to the first non-empty one.
-inline int ray_empties(int s, int d) {
-    int n = 0;
-    for (int t = s + d; board[t] == EMPTY; t += d) n++;
+// reach(t) is called for every square the ray reaches, the non-empty one
+// (which may be frame) included: the squares a slider on s attacks.
+template <class Reach>
+inline int ray_empties(int s, int d, Reach&& reach) {
+    int n = 0, t = s + d;
+    for (; board[t] == EMPTY; t += d) {
+        reach(t);
+        n++;
+    }
+    reach(t);
     return n;
+}
+
+inline int ray_empties(int s, int d) {
+    return ray_empties(s, d, [](int) {});
+}
+
+template <class Reach>
+inline int diagonal_empties(int s, Reach&& reach) {
+    return ray_empties(s, 11, reach) + ray_empties(s, 13, reach) + ray_empties(s, -11, reach) +
+           ray_empties(s, -13, reach);
+}
+
+template <class Reach>
+inline int orthogonal_empties(int s, Reach&& reach) {
+    return ray_empties(s, 1, reach) + ray_empties(s, -1, reach) + ray_empties(s, 12, reach) +
+           ray_empties(s, -12, reach);
 }
 
 inline int diagonal_empties(int s) {
-    return ray_empties(s, 11) + ray_empties(s, 13) + ray_empties(s, -11) + ray_empties(s, -13);
+    return diagonal_empties(s, [](int) {});
 }
 
 inline int orthogonal_empties(int s) {
-    return ray_empties(s, 1) + ray_empties(s, -1) + ray_empties(s, 12) + ray_empties(s, -12);
+    return orthogonal_empties(s, [](int) {});
+}
+
+// Empty squares among s + offsets; reach(t) is called for all eight.
+template <class Reach>
+inline int offset_empties(int s, const int (&offsets)[8], Reach&& reach) {
+    int n = 0;
+    for (int d : offsets) {
+        reach(s + d);
+        n += board[s + d] == EMPTY;
+    }
+    return n;
 }
 
 inline int offset_empties(int s, const int (&offsets)[8]) {
-    int n = 0;
-    for (int d : offsets) n += board[s + d] == EMPTY;
-    return n;
+    return offset_empties(s, offsets, [](int) {});
 }
 
 // Shared skeleton of every evaluation: cache probe, the white-relative

@@ -83,6 +83,15 @@ inline void walk_pieces(Fn&& fn) {
     }
 }
 
+// The same for the pieces of one colour (WHITE or BLACK).
+template <class Fn>
+inline void walk_side(int colour, Fn&& fn) {
+    for (uint64_t own = side_pieces[colour]; own; own &= own - 1) {
+        const int s = pieces[__builtin_ctzll(own)];
+        fn(s, board[s]);
+    }
+}
+
 // The live entries of the piece list in walk order, taken while filling the
 // pawn files, so that an evaluation needing both walks the list once.
 struct PieceSnapshot {

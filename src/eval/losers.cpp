@@ -75,12 +75,12 @@ int losers_score() {
         }
     });
 
-    const PawnEntry& pawns = pawn_entry<PAWN_TAG_LOSERS>(
+    const PawnSums& pawns = pawn_sums<PAWN_TAG_LOSERS>(
         white_pawns, black_pawns,
         [](const SideView& v, int s, int f, int rr, bool, int& passed) { return pawn_structure(v, s, f, rr, passed); });
     score += pawns.score;
-    w.passed = __builtin_popcountll(pawns.white_passed);
-    b.passed = __builtin_popcountll(pawns.black_passed);
+    w.passed = pawns.white_passed;
+    b.passed = pawns.black_passed;
 
     // With many pieces left a centralised king counts against its side.
     if (w.pieces + b.pieces > 10) score += b.king_pst2 - w.king_pst2;

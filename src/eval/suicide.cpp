@@ -121,10 +121,10 @@ int suicide_score() {
     each_square(white_pawns, [&](int s) { score -= white_exposure(a, s, rank_of[s]); });
     each_square(black_pawns, [&](int s) { score += black_exposure(a, s, rank_of[s]); });
 
-    score += pawn_entry<PAWN_TAG_SUICIDE>(white_pawns, black_pawns,
-                                          [](const SideView& v, int s, int f, int rr, bool, int&) {
-                                              return SUICIDE_PST[s] + structure(v, f, rr);
-                                          })
+    score += pawn_sums<PAWN_TAG_SUICIDE>(white_pawns, black_pawns,
+                                         [](const SideView& v, int s, int f, int rr, bool, int&) {
+                                             return SUICIDE_PST[s] + structure(v, f, rr);
+                                         })
                  .score;
 
     if (wb.count != 99 && bb.count != 99 && wb.count >= 1 && bb.count >= 1 &&

@@ -83,6 +83,15 @@ inline void walk_pieces(Fn&& fn) {
     }
 }
 
+// The same for the pieces of one colour (WHITE or BLACK).
+template <class Fn>
+inline void walk_side(int colour, Fn&& fn) {
+    for (uint64_t own = side_pieces[colour]; own; own &= own - 1) {
+        const int s = pieces[__builtin_ctzll(own)];
+        fn(s, board[s]);
+    }
+}
+
 // The live entries of the piece list in walk order, taken while filling the
 // pawn files, so that an evaluation needing both walks the list once.
 struct PieceSnapshot {
@@ -207,23 +216,19 @@ constexpr int PAWN_TAG_SUICIDE = 4, PAWN_TAG_LOSERS = 5;
 // Empties the pawn-structure cache (its results never go stale).
 void reset_pawn_cache();
 
-// The entry of the pawn sets wp, bp under TAG, filled on a miss with
-// terms(view, square, file, relative rank, white, passed) for every pawn,
-// which gives the pawn's terms from its owner's side and sets passed.
-template <int TAG, class Terms>
-PawnEntry& pawn_entry(uint64_t wp, uint64_t bp, Terms&& terms) {
-    const uint64_t mix = wp * 0x9e3779b97f4a7c15u ^ bp * 0xc2b2ae3d27d4eb4fu;
-    PawnEntry& e = pawn_cache[mix >> (64 - PAWN_CACHE_BITS)];
-    if (e.tag == TAG && e.white_pawns == wp && e.black_pawns == bp) return e;
-    e.white_pawns = wp;
-    e.black_pawns = bp;
-    e.tag = TAG;
-    clear_pawn_files(e.files);
-    each_square(wp, [&](int s) { add_pawn(e.files, s, WPAWN); });
-    each_square(bp, [&](int s) { add_pawn(e.files, s, BPAWN); });
-    const PawnViews views(e.files);
+// Fills files from the pawn sets wp, bp and returns the white-relative sum
+// of terms(view, square, file, relative rank, white, passed) over every
+// pawn, which gives the pawn's terms from its owner's side and sets passed;
+// the passed pawns go into w_passed and b_passed.
+template <class Terms>
+int sum_pawn_terms(uint64_t wp, uint64_t bp, PawnFiles& files, Terms&& terms, uint64_t& w_passed,
+                   uint64_t& b_passed) {
+    clear_pawn_files(files);
+    each_square(wp, [&](int s) { add_pawn(files, s, WPAWN); });
+    each_square(bp, [&](int s) { add_pawn(files, s, BPAWN); });
+    const PawnViews views(files);
     int score = 0;
-    uint64_t w_passed = 0, b_passed = 0;
+    w_passed = b_passed = 0;
     each_square(wp, [&](int s) {
         int passed = 0;
         score += terms(views.white, s, file_of[s], rank_of[s], true, passed);
@@ -234,31 +239,103 @@ PawnEntry& pawn_entry(uint64_t wp, uint64_t bp, Terms&& terms) {
         score -= terms(views.black, s, file_of[s], 9 - rank_of[s], false, passed);
         if (passed) b_passed |= SQUARE_BIT.v[s];
     });
-    e.score = score;
-    e.white_passed = w_passed;
-    e.black_passed = b_passed;
+    return score;
+}
+
+inline uint32_t pawn_slot(uint64_t wp, uint64_t bp) {
+    const uint64_t mix = wp * 0x9e3779b97f4a7c15u ^ bp * 0xc2b2ae3d27d4eb4fu;
+    return static_cast<uint32_t>(mix >> (64 - PAWN_CACHE_BITS));
+}
+
+// The entry of the pawn sets wp, bp under TAG, filled on a miss by
+// sum_pawn_terms.
+template <int TAG, class Terms>
+PawnEntry& pawn_entry(uint64_t wp, uint64_t bp, Terms&& terms) {
+    PawnEntry& e = pawn_cache[pawn_slot(wp, bp)];
+    if (e.tag == TAG && e.white_pawns == wp && e.black_pawns == bp) return e;
+    e.white_pawns = wp;
+    e.black_pawns = bp;
+    e.tag = TAG;
+    e.score = sum_pawn_terms(wp, bp, e.files, terms, e.white_passed, e.black_passed);
+    return e;
+}
+
+// The pawn sums alone, for an evaluation that reads no pawn files: the
+// 24-byte entries of its own table (one per TAG, same slots) stay in the
+// core's cache, where the 232-byte entries of pawn_cache (1.9 MB) do not.
+struct PawnSums {
+    uint64_t white_pawns, black_pawns;
+    int score;                                 // white-relative sum of the pawn terms
+    uint8_t used, white_passed, black_passed;  // the passed pawns counted
+};
+
+template <int TAG, class Terms>
+const PawnSums& pawn_sums(uint64_t wp, uint64_t bp, Terms&& terms) {
+    static PawnSums table[1 << PAWN_CACHE_BITS];
+    PawnSums& e = table[pawn_slot(wp, bp)];
+    if (e.used && e.white_pawns == wp && e.black_pawns == bp) return e;
+    PawnFiles files;
+    uint64_t w_passed, b_passed;
+    e.white_pawns = wp;
+    e.black_pawns = bp;
+    e.used = 1;
+    e.score = sum_pawn_terms(wp, bp, files, terms, w_passed, b_passed);
+    e.white_passed = static_cast<uint8_t>(__builtin_popcountll(w_passed));
+    e.black_passed = static_cast<uint8_t>(__builtin_popcountll(b_passed));
     return e;
 }
 
 // Empty squares from s outward in direction d, up to the first non-empty one.
-inline int ray_empties(int s, int d) {
-    int n = 0;
-    for (int t = s + d; board[t] == EMPTY; t += d) n++;
+// reach(t) is called for every square the ray reaches, the non-empty one
+// (which may be frame) included: the squares a slider on s attacks.
+template <class Reach>
+inline int ray_empties(int s, int d, Reach&& reach) {
+    int n = 0, t = s + d;
+    for (; board[t] == EMPTY; t += d) {
+        reach(t);
+        n++;
+    }
+    reach(t);
     return n;
+}
+
+inline int ray_empties(int s, int d) {
+    return ray_empties(s, d, [](int) {});
+}
+
+template <class Reach>
+inline int diagonal_empties(int s, Reach&& reach) {
+    return ray_empties(s, 11, reach) + ray_empties(s, 13, reach) + ray_empties(s, -11, reach) +
+           ray_empties(s, -13, reach);
+}
+
+template <class Reach>
+inline int orthogonal_empties(int s, Reach&& reach) {
+    return ray_empties(s, 1, reach) + ray_empties(s, -1, reach) + ray_empties(s, 12, reach) +
+           ray_empties(s, -12, reach);
 }
 
 inline int diagonal_empties(int s) {
-    return ray_empties(s, 11) + ray_empties(s, 13) + ray_empties(s, -11) + ray_empties(s, -13);
+    return diagonal_empties(s, [](int) {});
 }
 
 inline int orthogonal_empties(int s) {
-    return ray_empties(s, 1) + ray_empties(s, -1) + ray_empties(s, 12) + ray_empties(s, -12);
+    return orthogonal_empties(s, [](int) {});
+}
+
+// Empty squares among s + offsets; reach(t) is called for all eight.
+template <class Reach>
+inline int offset_empties(int s, const int (&offsets)[8], Reach&& reach) {
+    int n = 0;
+    for (int d : offsets) {
+        reach(s + d);
+        n += board[s + d] == EMPTY;
+    }
+    return n;
 }
 
 inline int offset_empties(int s, const int (&offsets)[8]) {
-    int n = 0;
-    for (int d : offsets) n += board[s + d] == EMPTY;
-    return n;
+    return offset_empties(s, offsets, [](int) {});
 }
 
 // Shared skeleton of every evaluation: cache probe, the white-relative

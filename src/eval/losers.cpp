@@ -53,30 +53,34 @@ int losers_score() {
     int score = 0;
     uint64_t white_pawns = 0, black_pawns = 0;
 
-    walk_pieces([&](int s, int p) {
+    // One side at a time, so that no piece needs a colour test.
+    walk_side(WHITE, [&](int s, int p) {
         if (p == WPAWN) {
             w.pieces++;
             w.pawns++;
             white_pawns |= SQUARE_BIT.v[s];
             if (board[s + 12] == EMPTY) score += 4;
-        } else if (p == BPAWN) {
+        } else {
+            score += piece_terms(s, p, w);
+        }
+    });
+    walk_side(BLACK, [&](int s, int p) {
+        if (p == BPAWN) {
             b.pieces++;
             b.pawns++;
             black_pawns |= SQUARE_BIT.v[s];
             if (board[s - 12] == EMPTY) score -= 4;
-        } else if (is_white_piece(p)) {
-            score += piece_terms(s, p, w);
-        } else if (is_black_piece(p)) {
+        } else {
             score -= piece_terms(s, p, b);
         }
     });
 
-    const PawnEntry& pawns = pawn_entry<PAWN_TAG_LOSERS>(
+    const PawnSums& pawns = pawn_sums<PAWN_TAG_LOSERS>(
         white_pawns, black_pawns,
         [](const SideView& v, int s, int f, int rr, bool, int& passed) { return pawn_structure(v, s, f, rr, passed); });
     score += pawns.score;
-    w.passed = __builtin_popcountll(pawns.white_passed);
-    b.passed = __builtin_popcountll(pawns.black_passed);
+    w.passed = pawns.white_passed;
+    b.passed = pawns.black_passed;
 
     // With many pieces left a centralised king counts against its side.
     if (w.pieces + b.pieces > 10) score += b.king_pst2 - w.king_pst2;

@@ -319,12 +319,32 @@ int gen_losers_moves(Move* list, int was_in_check) {
     captures = 1;
     gen_moves(list);
     const int count = num_moves;
+    // check_legal reads only the board, the king squares and the side to
+    // move, so each capture is made and taken back on those alone.
+    auto legal_capture = [&](int i) {
+        const Move& m = list[i];
+        const int f = m.from, t = m.target;
+        const int p = board[f], cap = board[t];
+        const int e = m.ep ? (white_to_move ? t - 12 : t + 12) : 0;
+        const int e_piece = board[e];
+        const int wk = wking_loc, bk = bking_loc;
+        board[f] = EMPTY;
+        board[t] = m.promoted ? m.promoted : p;
+        board[e] = e ? EMPTY : e_piece;
+        if (p == WKING) wking_loc = t;
+        if (p == BKING) bking_loc = t;
+        white_to_move ^= 1;
+        const int ok = check_legal(list, i, was_in_check);
+        white_to_move ^= 1;
+        wking_loc = wk;
+        bking_loc = bk;
+        board[e] = e_piece;
+        board[t] = cap;
+        board[f] = p;
+        return ok;
+    };
     int legal = 0;
-    for (int i = 0; i < count && !legal; i++) {
-        make_move(list, i);
-        legal = check_legal(list, i, was_in_check);
-        unmake_move(list, i);
-    }
+    for (int i = 0; i < count && !legal; i++) legal = legal_capture(i);
     captures = 0;
     if (!legal) {
         gen_moves(list);

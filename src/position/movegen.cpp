@@ -215,18 +215,21 @@ Move* gen_pawn(Move* m, Ctx& x, int f) {
     return m;
 }
 
+// The pieces of rest in turn; rest is left holding those not generated
+// when the pass stops early.
 template <bool QUIET>
-Move* gen_board_moves(Move* m, Ctx& x, const Move* list_start) {
+Move* gen_board_moves(Move* m, Ctx& x, const Move* list_start, uint64_t& rest) {
     const int white = white_to_move;
-    for (uint64_t own = side_pieces[white & 1]; own; own &= own - 1) {
+    uint64_t own = rest;  // a local, so that the loop keeps it in a register
+    for (; own; own &= own - 1) {
         const int f = pieces[__builtin_ctzll(own)];
         const int p = board[f];
         if (suicide) {
-            if (x.capture_found != captures) return m;
+            if (x.capture_found != captures) break;
         } else if (x.kingcap) {
-            return m;
+            break;
         }
-        if (m - list_start > MAX_MOVES - MOST_PER_PIECE) return m;  // only absurd set-ups get here
+        if (m - list_start > MAX_MOVES - MOST_PER_PIECE) break;  // only absurd set-ups get here
         switch (p) {
             case WPAWN: m = gen_pawn<QUIET, 12>(m, x, f); break;
             case BPAWN: m = gen_pawn<QUIET, -12>(m, x, f); break;
@@ -243,6 +246,7 @@ Move* gen_board_moves(Move* m, Ctx& x, const Move* list_start) {
             default: break;
         }
     }
+    rest = own;
     return m;
 }
 
@@ -266,6 +270,15 @@ Move* gen_drops(Move* m, const Move* list_start) {
     return m;
 }
 
+// Drops the quiet moves of [list, end) and returns the new end; the
+// captures keep their order.
+Move* keep_captures(Move* list, const Move* end) {
+    Move* m = list;
+    for (const Move* p = list; p < end; p++)
+        if (p->captured != EMPTY) *m++ = *p;
+    return m;
+}
+
 }  // namespace
 
 void gen_moves(Move* moves) {
@@ -276,17 +289,18 @@ void gen_moves(Move* moves) {
         capture_found = 0;
     }
     const int drops = variant == CRAZYHOUSE || variant == BUGHOUSE;
-    for (;;) {
-        Ctx x = {TARGETS.kind[suicide][white_to_move & 1], kingcap, capture_found};
-        Move* m = captures ? gen_board_moves<false>(moves, x, moves) : gen_board_moves<true>(moves, x, moves);
-        kingcap = x.kingcap;
-        capture_found = x.capture_found;
-        if (drops && !captures && !kingcap) m = gen_drops(m, moves);
-        num_moves = static_cast<int>(m - moves);
-        if (suicide && capture_found && !captures) {
-            captures = 1;
-            continue;
-        }
-        break;
+    Ctx x = {TARGETS.kind[suicide][white_to_move & 1], kingcap, capture_found};
+    uint64_t own = side_pieces[white_to_move & 1];
+    Move* m = captures ? gen_board_moves<false>(moves, x, moves, own) : gen_board_moves<true>(moves, x, moves, own);
+    if (suicide && x.capture_found && !captures) {
+        // Captures are compulsory: the pieces done so far keep their captures
+        // (in the order a captures-only pass writes them) and the rest
+        // generate captures alone, instead of a second pass over all.
+        captures = 1;
+        m = gen_board_moves<false>(keep_captures(moves, m), x, moves, own);
     }
+    kingcap = x.kingcap;
+    capture_found = x.capture_found;
+    if (drops && !captures && !kingcap) m = gen_drops(m, moves);
+    num_moves = static_cast<int>(m - moves);
 }

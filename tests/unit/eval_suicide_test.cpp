@@ -41,6 +41,14 @@ const Worked WORKED[] = {
     // e3 meets the f5 pattern but d4 has two black attackers (knight c6,
     // bishop a7): no penalty; f5 meets the e3 pattern with g4 unattacked: +30.
     {"pattern with two attackers", "8/b7/2n5/5p2/8/4P3/8/8 w - -", -169},
+    // The square in front of a4 towards the frame counts as attacked by the
+    // bishop on c8, whose diagonal ends there, with no attacker counted:
+    // 30 against white.
+    {"frame square at the end of a diagonal", "2b5/8/8/8/P7/8/8/8 w - -", -44},
+    // The same for black h5 and the knight on g3 a jump from the frame.
+    {"frame square a knight jump away", "8/8/8/7p/8/6N1/8/8 w - -", 198},
+    // c5 in front of d4 has two attackers (bishop a7, knight e6): no penalty.
+    {"two attackers in front", "8/b7/4n3/8/3P4/8/8/8 w - -", -164},
     // Isolated passed pawn on the a-file: 15 + (-10 + 8 - 8 - 12 - 5 - 8 + 39 + 10 - 20).
     {"white passed a-pawn", "8/8/8/P7/8/8/8/8 w - -", 9},
     {"black passed h-pawn", "8/8/8/8/7p/8/8/8 w - -", -9},

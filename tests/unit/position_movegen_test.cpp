@@ -129,6 +129,10 @@ TEST(MoveGen, SuicideCapturesAreCompulsoryAndKingsPromote) {
     // The rook's quiet moves, written before the king finds its capture, are dropped.
     setup(SUICIDE, "8/8/8/8/8/8/6p1/R6K w - -");
     EXPECT_EQ(joined(generated(list)), "h1g2");
+    // A capture among a piece's quiet moves keeps its place before the next
+    // piece's captures.
+    setup(SUICIDE, "8/8/8/8/p7/8/6p1/R6K w - -");
+    EXPECT_EQ(joined(generated(list)), "a1a4 h1g2");
     setup(SUICIDE, "r7/1P6/8/8/8/8/8/7k w - -");
     EXPECT_EQ(joined(generated(list)), "b7a8q b7a8r b7a8b b7a8n b7a8k");
     setup(SUICIDE, "1r6/P7/8/8/8/8/8/7k w - -");

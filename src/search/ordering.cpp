@@ -32,17 +32,30 @@ inline void append(int list, int piece, int square) {
 // A piece's own list, by the parity of its code.
 inline void append_piece(int piece, int square) { append(is_white_piece(piece) ? 0 : 1, piece, square); }
 
-inline int history_bonus(const Move& m) {
-    if (iter_depth >= 32 || iter_depth < 0) return 0;
-    return static_cast<int>(static_cast<unsigned>(history_table[m.from][m.target]) >> iter_depth);
-}
+// History and killer bonus of a move at this ply. The globals it needs are
+// read once per list: the score stores through int pointers could alias
+// them, so reading them per move would reload them every time.
+class QuietBonus {
+public:
+    QuietBonus() : depth_(iter_depth), k1_(killer1[ply]), k2_(killer2[ply]), k3_(killer3[ply]) {}
 
-inline int killer_bonus(const Move& m) {
-    if (same_move(m, killer1[ply])) return 10000;
-    if (same_move(m, killer2[ply])) return 5000;
-    if (same_move(m, killer3[ply])) return 2500;
-    return 0;
-}
+    int operator()(const Move& m) const { return history(m) + killer(m); }
+
+private:
+    int history(const Move& m) const {
+        if (depth_ >= 32 || depth_ < 0) return 0;
+        return static_cast<int>(static_cast<unsigned>(history_table[m.from][m.target]) >> depth_);
+    }
+    int killer(const Move& m) const {
+        if (same_move(m, k1_)) return 10000;
+        if (same_move(m, k2_)) return 5000;
+        if (same_move(m, k3_)) return 2500;
+        return 0;
+    }
+
+    const int depth_;
+    const Move k1_, k2_, k3_;
+};
 
 // Base score: captures by exchange value, everything else 0.
 inline int base_score(const Move& m, int* exchange, int i) {
@@ -196,20 +209,19 @@ void order_moves_deferred(const Move* list, int* scores, int* exchange, int coun
         order_moves(list, scores, exchange, count, hash_move);
         return;
     }
+    const QuietBonus bonus;
     for (int i = 0; i < count; i++) {
         const Move& m = list[i];
+        int x = 0, score = 0;
         if (i == hash_move) {
-            if (m.captured != EMPTY) exchange[i] = see(white_to_move, m.target, m.from);
-            else exchange[i] = 0;
-            scores[i] = PV_SCORE;
-        } else if (m.captured == EMPTY) {
-            exchange[i] = 0;
-            scores[i] = 0;
-        } else {
-            exchange[i] = SEE_PENDING;
-            scores[i] = value_of(board[m.target]) + GOOD_CAPTURE;
+            if (m.captured != EMPTY) x = see(white_to_move, m.target, m.from);
+            score = PV_SCORE;
+        } else if (m.captured != EMPTY) {
+            x = SEE_PENDING;
+            score = value_of(board[m.target]) + GOOD_CAPTURE;
         }
-        scores[i] += history_bonus(m) + killer_bonus(m);
+        exchange[i] = x;
+        scores[i] = score + bonus(m);
     }
 }
 
@@ -219,6 +231,7 @@ void order_moves(const Move* list, int* scores, int* exchange, int count, int ha
         const Move& pv = pv_table[1][ply];
         const bool root_by_nodes = ply == 1 && iter_depth >= 2;
         const bool many_nodes = node_count / 100 > 1000000;
+        const QuietBonus bonus;
         for (int i = 0; i < count; i++) {
             const Move& m = list[i];
             scores[i] = base_score(m, exchange, i);
@@ -231,11 +244,12 @@ void order_moves(const Move* list, int* scores, int* exchange, int count, int ha
                 long n = root_move_nodes[i] / (many_nodes ? 1000 : 100);
                 scores[i] = static_cast<int>(n);
             } else {
-                scores[i] += history_bonus(m) + killer_bonus(m);
+                scores[i] += bonus(m);
             }
         }
         return;
     }
+    const QuietBonus bonus;
     for (int i = 0; i < count; i++) {
         const Move& m = list[i];
         if (i == hash_move) {
@@ -245,6 +259,6 @@ void order_moves(const Move* list, int* scores, int* exchange, int count, int ha
         } else {
             scores[i] = base_score(m, exchange, i);
         }
-        scores[i] += history_bonus(m) + killer_bonus(m);
+        scores[i] += bonus(m);
     }
 }

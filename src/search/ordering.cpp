@@ -95,19 +95,22 @@ constexpr uint8_t LINE_ATTACKS[16] = {
 template <class Fn>
 inline void for_each_attacker(int square, Fn&& fn) {
     // One table test per line instead of a chain of piece compares; the
-    // loops are unrolled so that offsets and masks become constants.
+    // loops are unrolled so that offsets and masks become constants, and
+    // squares are addressed from a pointer so that they fold into the loads.
+    // Codes are unsigned so that they index the table without a widening.
+    const int* const at = board + square;
     auto line = [&](int d, uint8_t near, uint8_t far) {
-        int s = square + d;
-        int p = board[s];
-        uint8_t want = near;
-        if (p == EMPTY) {
-            do {
-                s += d;
-                p = board[s];
-            } while (p == EMPTY);
-            want = far;
+        const int* q = at + d;
+        unsigned p = *q;
+        if (p != EMPTY) {
+            if (LINE_ATTACKS[p] & near) fn(p, square + d);
+            return;
         }
-        if (LINE_ATTACKS[p] & want) fn(p, s);
+        do {
+            q += d;
+            p = *q;
+        } while (p == EMPTY);
+        if (LINE_ATTACKS[p] & far) fn(p, static_cast<int>(q - board));
     };
 #pragma GCC unroll 8
     for (int d : ORTHOGONAL_DIRS) line(d, ORTH_NEAR, ORTH_FAR);
@@ -115,7 +118,7 @@ inline void for_each_attacker(int square, Fn&& fn) {
     for (int d : DIAGONAL_DIRS) line(d, d > 0 ? DIAG_ABOVE : DIAG_BELOW, DIAG_FAR);
 #pragma GCC unroll 8
     for (int d : KNIGHT_OFFSETS) {
-        const int p = board[square + d];
+        const unsigned p = at[d];
         if (LINE_ATTACKS[p] & KNIGHT_JUMP) fn(p, square + d);
     }
 }
@@ -147,52 +150,56 @@ void pick_least_attacker(int colour, int start) {
 }
 
 int see(int colour, int target, int from) {
-    colour &= 1;
-    const int us = colour, them = colour ^ 1;
-    const int lu = list_of(us), lt = list_of(them);
+    const int us = colour & 1, them = us ^ 1;
     // The exchange reads only the attackers' values, least valuable first:
-    // each side's values are kept sorted as they are gathered (ours after
-    // the mover, which captures first), the same sequence as picking the
-    // least valuable from the exchange lists at every step.
-    int values[2][EXCHANGE_SLOTS];
+    // each side's values are kept sorted as they are gathered, the same
+    // sequence as picking the least valuable from the exchange lists at
+    // every step. Rows are indexed by colour (a piece code's parity) and
+    // start with a sentinel below every value, so that an insertion needs no
+    // bound test; the mover, which captures first, is kept apart and takes
+    // one of our slots.
+    constexpr int BELOW_ALL = -2147483647 - 1;
+    int values[2][EXCHANGE_SLOTS + 1];
+    values[0][0] = values[1][0] = BELOW_ALL;
     int count[2] = {0, 0};
+    int slots[2];
+    slots[us] = EXCHANGE_SLOTS - 1;
+    slots[them] = EXCHANGE_SLOTS;
     const int mover = board[from];
-    values[lu][0] = value_of(mover);
-    count[lu] = 1;
     board[from] = EMPTY;
     for_each_attacker(target, [&](int p, int) {
-        const int l = is_white_piece(p) ? 0 : 1;
-        int j = count[l];
-        if (j >= EXCHANGE_SLOTS) return;
-        count[l] = j + 1;
+        const int c = p & 1;
+        int j = count[c];
+        if (j >= slots[c]) return;
+        count[c] = j + 1;
         const int v = value_of(p);
-        const int first = l == lu ? 1 : 0;
-        for (; j > first && values[l][j - 1] > v; j--) values[l][j] = values[l][j - 1];
-        values[l][j] = v;
+        int* row = values[c];
+        for (; row[j] > v; j--) row[j + 1] = row[j];
+        row[j + 1] = v;
     });
     board[from] = mover;
 
     int gain = value_of(board[target]);
-    if (count[lt] == 0) return gain;
-    int next[2];
-    next[lu] = 1;
-    next[lt] = 0;
+    const int* ours = values[us] + 1;
+    const int* theirs = values[them] + 1;
+    const int n_ours = count[us], n_theirs = count[them];
+    if (n_theirs == 0) return gain;
+    // Captures alternate, theirs first, while the side to capture has an
+    // attacker left; on_target is the value of the piece last captured with.
+    int on_target = value_of(mover);
+    int i = 0, j = 0;
     int hi = -1000000, lo = gain;
-    int side = them;
     for (;;) {
-        const int ls = list_of(side);
-        if (next[ls] >= count[ls]) break;
-        if (side == us) {
-            gain += values[lt][next[lt] - 1];
-            if (next[lt] >= count[lt] && gain > hi) hi = gain;
-            if (gain < lo) lo = gain;
-        } else {
-            gain -= values[lu][next[lu] - 1];
-            if (gain > hi) hi = gain;
-            if (next[lu] >= count[lu] && gain < lo) lo = gain;
-        }
-        next[ls] += 1;
-        side ^= 1;
+        if (j >= n_theirs) break;
+        gain -= on_target;
+        on_target = theirs[j++];
+        if (gain > hi) hi = gain;
+        if (i >= n_ours && gain < lo) lo = gain;
+        if (i >= n_ours) break;
+        gain += on_target;
+        on_target = ours[i++];
+        if (j >= n_theirs && gain > hi) hi = gain;
+        if (gain < lo) lo = gain;
     }
     return hi > lo ? lo : hi;
 }

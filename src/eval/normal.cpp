@@ -88,8 +88,9 @@ struct RookState {
     int count = 0, first_file = 0, first_rank = 0;
 };
 
+// own and enemy: the pawn counts per file.
 template <int PH>
-inline int rook_terms(const SideView& v, RookState& st, int f, int rr, int enemy_king_dist) {
+inline int rook_terms(const int* own, const int* enemy, RookState& st, int f, int rr, int enemy_king_dist) {
     constexpr const Weights& w = WEIGHTS[PH];
     const int n = ++st.count;
     int sc = 500;
@@ -98,11 +99,11 @@ inline int rook_terms(const SideView& v, RookState& st, int f, int rr, int enemy
         sc += w.rook7;
         if (n == 2 && st.first_rank == 7) sc += w.rook7_pair;
     }
-    if (v.own_count[f] == 0) {
+    if (own[f] == 0) {
         sc += 5;
         if (n == 2 && f == st.first_file) sc += w.rook_file_pair;
         if (PH == OPENING && n >= 2 && f == st.first_file) sc += 10;
-        if (v.enemy_count[f] == 0) sc += 3;
+        if (enemy[f] == 0) sc += 3;
     }
     if (n == 1) {
         st.first_file = f;
@@ -158,9 +159,18 @@ PawnEntry& normal_pawns(uint64_t wp, uint64_t bp) {
     });
 }
 
+// King distances from one square: its row of the distance table, which is
+// symmetric, so that a piece's distance is one load.
+struct DistanceFrom {
+    const unsigned char* row;
+    explicit DistanceFrom(int king) : row(DIST.v[king]) {}
+    int operator[](int s) const { return row[s]; }
+};
+
 template <int PH>
 int normal_score() {
     constexpr const Weights& w = WEIGHTS[PH];
+    const DistanceFrom to_bking(bking_loc), to_wking(wking_loc);
     PieceCounts c;
     RookState wrooks, brooks;
     int score = 0;
@@ -175,31 +185,31 @@ int normal_score() {
             case WPAWN:
                 c.pawns++;
                 white_pawns |= SQUARE_BIT.v[s];
-                if (PH == MIDDLEGAME) score += PAWN_TROPISM[dist(s, bking_loc)];
+                if (PH == MIDDLEGAME) score += PAWN_TROPISM[to_bking[s]];
                 break;
             case BPAWN:
                 c.pawns++;
                 black_pawns |= SQUARE_BIT.v[s];
-                if (PH == MIDDLEGAME) score -= PAWN_TROPISM[dist(s, wking_loc)];
+                if (PH == MIDDLEGAME) score -= PAWN_TROPISM[to_wking[s]];
                 break;
             case WKNIGHT:
                 c.wn++;
                 score += 310 + KNIGHT_PST[s];
-                if (PH != ENDGAME) score += KNIGHT_TROPISM[dist(s, bking_loc)];
+                if (PH != ENDGAME) score += KNIGHT_TROPISM[to_bking[s]];
                 break;
             case BKNIGHT:
                 c.bn++;
                 score -= 310 + KNIGHT_PST[s];
-                if (PH != ENDGAME) score -= KNIGHT_TROPISM[dist(s, wking_loc)];
+                if (PH != ENDGAME) score -= KNIGHT_TROPISM[to_wking[s]];
                 break;
             case WBISHOP:
             case BBISHOP: {
                 int sc;
-                const int enemy_king = p == WBISHOP ? bking_loc : wking_loc;
+                const int king_dist = p == WBISHOP ? to_bking[s] : to_wking[s];
                 if (PH == OPENING)
-                    sc = 325 + BISHOP_PST[s] + BISHOP_TROPISM[dist(s, enemy_king)] + diagonal_empties(s);
+                    sc = 325 + BISHOP_PST[s] + BISHOP_TROPISM[king_dist] + diagonal_empties(s);
                 else if (PH == MIDDLEGAME)
-                    sc = 325 + BISHOP_PST[s] + ROOK_TROPISM[dist(s, enemy_king)] + diagonal_empties(s);
+                    sc = 325 + BISHOP_PST[s] + ROOK_TROPISM[king_dist] + diagonal_empties(s);
                 else
                     sc = 310 + BISHOP_PST[s] + 2 * diagonal_empties(s);
                 if (p == WBISHOP) {
@@ -214,14 +224,14 @@ int normal_score() {
             case WQUEEN:
                 c.wq++;
                 score += 900;
-                if (PH != ENDGAME) score += QUEEN_TROPISM[dist(s, bking_loc)];
+                if (PH != ENDGAME) score += QUEEN_TROPISM[to_bking[s]];
                 if (PH == OPENING && s != D1 && (!moved[B1] || !moved[C1] || !moved[F1] || !moved[G1]))
                     score -= 10;
                 break;
             case BQUEEN:
                 c.bq++;
                 score -= 900;
-                if (PH != ENDGAME) score -= QUEEN_TROPISM[dist(s, wking_loc)];
+                if (PH != ENDGAME) score -= QUEEN_TROPISM[to_wking[s]];
                 if (PH == OPENING && s != D8 && (!moved[B8] || !moved[C8] || !moved[F8] || !moved[G8]))
                     score += 10;
                 break;
@@ -240,9 +250,6 @@ int normal_score() {
     const int* bpc = pf.bp_count();
     const int* wpr = pf.wp_rear();
     const int* bpr = pf.bp_rear();
-    const PawnViews views(pf);
-    const SideView& wv = views.white;
-    const SideView& bv = views.black;
 
     for (int k = 0; k < later_count; k++) {
         const int s = later[k];
@@ -250,11 +257,11 @@ int normal_score() {
         switch (board[s]) {
             case WROOK:
                 c.wr++;
-                score += rook_terms<PH>(wv, wrooks, f, r, dist(s, bking_loc));
+                score += rook_terms<PH>(wpc, bpc, wrooks, f, r, to_bking[s]);
                 break;
             case BROOK:
                 c.br++;
-                score -= rook_terms<PH>(bv, brooks, f, 9 - r, dist(s, wking_loc));
+                score -= rook_terms<PH>(bpc, wpc, brooks, f, 9 - r, to_wking[s]);
                 break;
             case WKING:
                 if (PH != ENDGAME) {

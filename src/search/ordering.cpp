@@ -156,10 +156,10 @@ int see(int colour, int target, int from) {
     // sequence as picking the least valuable from the exchange lists at
     // every step. Rows are indexed by colour (a piece code's parity) and
     // start with a sentinel below every value, so that an insertion needs no
-    // bound test; the mover, which captures first, is kept apart and takes
-    // one of our slots.
+    // bound test (a row is a power of two long, for a cheaper address); the
+    // mover, which captures first, is kept apart and takes one of our slots.
     constexpr int BELOW_ALL = -2147483647 - 1;
-    int values[2][EXCHANGE_SLOTS + 1];
+    int values[2][2 * EXCHANGE_SLOTS];
     values[0][0] = values[1][0] = BELOW_ALL;
     int count[2] = {0, 0};
     int slots[2];

@@ -176,9 +176,11 @@ int normal_score() {
     int score = 0;
     uint64_t white_pawns = 0, black_pawns = 0;
     // Rooks and kings read the pawn files, complete only after the walk:
-    // their squares are kept, in walk order, for a second look.
-    int later[MAX_PIECES];
-    int later_count = 0;
+    // their squares are kept by kind, in walk order, for a second look.
+    struct Squares {
+        int n = 0;
+        int sq[MAX_PIECES];
+    } white_rooks, black_rooks, white_kings, black_kings;
 
     walk_pieces([&](int s, int p) {
         switch (p) {
@@ -235,10 +237,10 @@ int normal_score() {
                 if (PH == OPENING && s != D8 && (!moved[B8] || !moved[C8] || !moved[F8] || !moved[G8]))
                     score += 10;
                 break;
-            case WROOK:
-            case BROOK:
-            case WKING:
-            case BKING: later[later_count++] = s; break;
+            case WROOK: white_rooks.sq[white_rooks.n++] = s; break;
+            case BROOK: black_rooks.sq[black_rooks.n++] = s; break;
+            case WKING: white_kings.sq[white_kings.n++] = s; break;
+            case BKING: black_kings.sq[black_kings.n++] = s; break;
             default: break;
         }
     });
@@ -251,75 +253,72 @@ int normal_score() {
     const int* wpr = pf.wp_rear();
     const int* bpr = pf.bp_rear();
 
-    for (int k = 0; k < later_count; k++) {
-        const int s = later[k];
-        const int f = file_of[s], r = rank_of[s];
-        switch (board[s]) {
-            case WROOK:
-                c.wr++;
-                score += rook_terms<PH>(wpc, bpc, wrooks, f, r, to_bking[s]);
-                break;
-            case BROOK:
-                c.br++;
-                score -= rook_terms<PH>(bpc, wpc, brooks, f, 9 - r, to_wking[s]);
-                break;
-            case WKING:
-                if (PH != ENDGAME) {
-                    score += WKING_PST[s];
-                    if (white_castled == 2)
-                        score += w.castled_long;
-                    else if (white_castled == 1)
-                        score += w.castled_short;
-                    else if (moved[E1]) {
-                        score -= w.uncastled;
-                        if (wpc[f] == 0) score -= w.uncastled_open;
-                    }
-                    if (f == 4 || f == 5) {
-                        score -= w.king_centre;
-                    } else {
-                        if (wpc[f] > 0 && r < wpr[f])
-                            score += w.shelter_own * (r - wpr[f] + 1);
-                        else
-                            score -= w.shelter_own_missing;
-                        for (int g : {f + 1, f - 1}) {
-                            if (wpc[g] > 0 && r < wpr[g])
-                                score += w.shelter_side * (r - wpr[g] + 1);
-                            else
-                                score -= w.shelter_side_missing;
-                        }
-                    }
+    c.wr = white_rooks.n;
+    for (int k = 0; k < white_rooks.n; k++) {
+        const int s = white_rooks.sq[k];
+        score += rook_terms<PH>(wpc, bpc, wrooks, file_of[s], rank_of[s], to_bking[s]);
+    }
+    c.br = black_rooks.n;
+    for (int k = 0; k < black_rooks.n; k++) {
+        const int s = black_rooks.sq[k];
+        score -= rook_terms<PH>(bpc, wpc, brooks, file_of[s], 9 - rank_of[s], to_wking[s]);
+    }
+    if (PH != ENDGAME) {
+        for (int k = 0; k < white_kings.n; k++) {
+            const int s = white_kings.sq[k];
+            const int f = file_of[s], r = rank_of[s];
+            score += WKING_PST[s];
+            if (white_castled == 2)
+                score += w.castled_long;
+            else if (white_castled == 1)
+                score += w.castled_short;
+            else if (moved[E1]) {
+                score -= w.uncastled;
+                if (wpc[f] == 0) score -= w.uncastled_open;
+            }
+            if (f == 4 || f == 5) {
+                score -= w.king_centre;
+            } else {
+                if (wpc[f] > 0 && r < wpr[f])
+                    score += w.shelter_own * (r - wpr[f] + 1);
+                else
+                    score -= w.shelter_own_missing;
+                for (int g : {f + 1, f - 1}) {
+                    if (wpc[g] > 0 && r < wpr[g])
+                        score += w.shelter_side * (r - wpr[g] + 1);
+                    else
+                        score -= w.shelter_side_missing;
                 }
-                break;
-            case BKING:
-                if (PH != ENDGAME) {
-                    score -= BKING_PST[s];
-                    if (black_castled == 4)
-                        score -= w.castled_long;
-                    else if (black_castled == 3)
-                        score -= w.castled_short;
-                    else if (moved[E8]) {
-                        score += w.uncastled;
-                        if (bpc[f] == 0) score += w.uncastled_open;
-                    }
-                    // Not the mirror of white's shelter: a pawn further in
-                    // front costs through RANK_FLIP.
-                    if (f == 4 || f == 5) {
-                        score += w.king_centre;
-                    } else {
-                        if (bpc[f] > 0 && bpr[f] < r)
-                            score += w.shelter_own * RANK_FLIP[r - bpr[f] - 1];
-                        else
-                            score += w.shelter_own_missing;
-                        for (int g : {f + 1, f - 1}) {
-                            if (bpc[g] > 0 && bpr[g] < r)
-                                score += w.shelter_side * RANK_FLIP[r - bpr[g] - 1];
-                            else
-                                score += w.shelter_side_missing;
-                        }
-                    }
+            }
+        }
+        for (int k = 0; k < black_kings.n; k++) {
+            const int s = black_kings.sq[k];
+            const int f = file_of[s], r = rank_of[s];
+            score -= BKING_PST[s];
+            if (black_castled == 4)
+                score -= w.castled_long;
+            else if (black_castled == 3)
+                score -= w.castled_short;
+            else if (moved[E8]) {
+                score += w.uncastled;
+                if (bpc[f] == 0) score += w.uncastled_open;
+            }
+            // Not the mirror of white's shelter: a pawn further in front
+            // costs through RANK_FLIP.
+            if (f == 4 || f == 5) {
+                score += w.king_centre;
+            } else {
+                if (bpc[f] > 0 && bpr[f] < r)
+                    score += w.shelter_own * RANK_FLIP[r - bpr[f] - 1];
+                else
+                    score += w.shelter_own_missing;
+                for (int g : {f + 1, f - 1}) {
+                    if (bpc[g] > 0 && bpr[g] < r)
+                        score += w.shelter_side * RANK_FLIP[r - bpr[g] - 1];
+                    else
+                        score += w.shelter_side_missing;
                 }
-                break;
-            default: break;
+            }
         }
     }
 

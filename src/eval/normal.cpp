@@ -183,17 +183,22 @@ int normal_score() {
     } white_rooks, black_rooks, white_kings, black_kings;
 
     walk_pieces([&](int s, int p) {
+        // Pawns, about half of the pieces, are told apart by two compares
+        // before the jump table: the processor predicts these branches far
+        // better than the indirect jump (slightly more instructions, faster).
+        if (p == WPAWN) {
+            c.pawns++;
+            white_pawns |= SQUARE_BIT.v[s];
+            if (PH == MIDDLEGAME) score += PAWN_TROPISM[to_bking[s]];
+            return;
+        }
+        if (p == BPAWN) {
+            c.pawns++;
+            black_pawns |= SQUARE_BIT.v[s];
+            if (PH == MIDDLEGAME) score -= PAWN_TROPISM[to_wking[s]];
+            return;
+        }
         switch (p) {
-            case WPAWN:
-                c.pawns++;
-                white_pawns |= SQUARE_BIT.v[s];
-                if (PH == MIDDLEGAME) score += PAWN_TROPISM[to_bking[s]];
-                break;
-            case BPAWN:
-                c.pawns++;
-                black_pawns |= SQUARE_BIT.v[s];
-                if (PH == MIDDLEGAME) score -= PAWN_TROPISM[to_wking[s]];
-                break;
             case WKNIGHT:
                 c.wn++;
                 score += 310 + KNIGHT_PST[s];

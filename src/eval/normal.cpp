@@ -88,8 +88,9 @@ struct RookState {
     int count = 0, first_file = 0, first_rank = 0;
 };
 
+// own and enemy: the pawn counts per file.
 template <int PH>
-inline int rook_terms(const SideView& v, RookState& st, int f, int rr, int enemy_king_dist) {
+inline int rook_terms(const int* own, const int* enemy, RookState& st, int f, int rr, int enemy_king_dist) {
     constexpr const Weights& w = WEIGHTS[PH];
     const int n = ++st.count;
     int sc = 500;
@@ -98,11 +99,11 @@ inline int rook_terms(const SideView& v, RookState& st, int f, int rr, int enemy
         sc += w.rook7;
         if (n == 2 && st.first_rank == 7) sc += w.rook7_pair;
     }
-    if (v.own_count[f] == 0) {
+    if (own[f] == 0) {
         sc += 5;
         if (n == 2 && f == st.first_file) sc += w.rook_file_pair;
         if (PH == OPENING && n >= 2 && f == st.first_file) sc += 10;
-        if (v.enemy_count[f] == 0) sc += 3;
+        if (enemy[f] == 0) sc += 3;
     }
     if (n == 1) {
         st.first_file = f;
@@ -158,48 +159,64 @@ PawnEntry& normal_pawns(uint64_t wp, uint64_t bp) {
     });
 }
 
+// King distances from one square: its row of the distance table, which is
+// symmetric, so that a piece's distance is one load.
+struct DistanceFrom {
+    const unsigned char* row;
+    explicit DistanceFrom(int king) : row(DIST.v[king]) {}
+    int operator[](int s) const { return row[s]; }
+};
+
 template <int PH>
 int normal_score() {
     constexpr const Weights& w = WEIGHTS[PH];
+    const DistanceFrom to_bking(bking_loc), to_wking(wking_loc);
     PieceCounts c;
     RookState wrooks, brooks;
     int score = 0;
     uint64_t white_pawns = 0, black_pawns = 0;
     // Rooks and kings read the pawn files, complete only after the walk:
-    // their squares are kept, in walk order, for a second look.
-    int later[MAX_PIECES];
-    int later_count = 0;
+    // their squares are kept by kind, in walk order, for a second look.
+    struct Squares {
+        int n = 0;
+        int sq[MAX_PIECES];
+    } white_rooks, black_rooks, white_kings, black_kings;
 
     walk_pieces([&](int s, int p) {
+        // Pawns, about half of the pieces, are told apart by two compares
+        // before the jump table: the processor predicts these branches far
+        // better than the indirect jump (slightly more instructions, faster).
+        if (p == WPAWN) {
+            c.pawns++;
+            white_pawns |= SQUARE_BIT.v[s];
+            if (PH == MIDDLEGAME) score += PAWN_TROPISM[to_bking[s]];
+            return;
+        }
+        if (p == BPAWN) {
+            c.pawns++;
+            black_pawns |= SQUARE_BIT.v[s];
+            if (PH == MIDDLEGAME) score -= PAWN_TROPISM[to_wking[s]];
+            return;
+        }
         switch (p) {
-            case WPAWN:
-                c.pawns++;
-                white_pawns |= SQUARE_BIT.v[s];
-                if (PH == MIDDLEGAME) score += PAWN_TROPISM[dist(s, bking_loc)];
-                break;
-            case BPAWN:
-                c.pawns++;
-                black_pawns |= SQUARE_BIT.v[s];
-                if (PH == MIDDLEGAME) score -= PAWN_TROPISM[dist(s, wking_loc)];
-                break;
             case WKNIGHT:
                 c.wn++;
                 score += 310 + KNIGHT_PST[s];
-                if (PH != ENDGAME) score += KNIGHT_TROPISM[dist(s, bking_loc)];
+                if (PH != ENDGAME) score += KNIGHT_TROPISM[to_bking[s]];
                 break;
             case BKNIGHT:
                 c.bn++;
                 score -= 310 + KNIGHT_PST[s];
-                if (PH != ENDGAME) score -= KNIGHT_TROPISM[dist(s, wking_loc)];
+                if (PH != ENDGAME) score -= KNIGHT_TROPISM[to_wking[s]];
                 break;
             case WBISHOP:
             case BBISHOP: {
                 int sc;
-                const int enemy_king = p == WBISHOP ? bking_loc : wking_loc;
+                const int king_dist = p == WBISHOP ? to_bking[s] : to_wking[s];
                 if (PH == OPENING)
-                    sc = 325 + BISHOP_PST[s] + BISHOP_TROPISM[dist(s, enemy_king)] + diagonal_empties(s);
+                    sc = 325 + BISHOP_PST[s] + BISHOP_TROPISM[king_dist] + diagonal_empties(s);
                 else if (PH == MIDDLEGAME)
-                    sc = 325 + BISHOP_PST[s] + ROOK_TROPISM[dist(s, enemy_king)] + diagonal_empties(s);
+                    sc = 325 + BISHOP_PST[s] + ROOK_TROPISM[king_dist] + diagonal_empties(s);
                 else
                     sc = 310 + BISHOP_PST[s] + 2 * diagonal_empties(s);
                 if (p == WBISHOP) {
@@ -214,21 +231,21 @@ int normal_score() {
             case WQUEEN:
                 c.wq++;
                 score += 900;
-                if (PH != ENDGAME) score += QUEEN_TROPISM[dist(s, bking_loc)];
+                if (PH != ENDGAME) score += QUEEN_TROPISM[to_bking[s]];
                 if (PH == OPENING && s != D1 && (!moved[B1] || !moved[C1] || !moved[F1] || !moved[G1]))
                     score -= 10;
                 break;
             case BQUEEN:
                 c.bq++;
                 score -= 900;
-                if (PH != ENDGAME) score -= QUEEN_TROPISM[dist(s, wking_loc)];
+                if (PH != ENDGAME) score -= QUEEN_TROPISM[to_wking[s]];
                 if (PH == OPENING && s != D8 && (!moved[B8] || !moved[C8] || !moved[F8] || !moved[G8]))
                     score += 10;
                 break;
-            case WROOK:
-            case BROOK:
-            case WKING:
-            case BKING: later[later_count++] = s; break;
+            case WROOK: white_rooks.sq[white_rooks.n++] = s; break;
+            case BROOK: black_rooks.sq[black_rooks.n++] = s; break;
+            case WKING: white_kings.sq[white_kings.n++] = s; break;
+            case BKING: black_kings.sq[black_kings.n++] = s; break;
             default: break;
         }
     });
@@ -240,79 +257,73 @@ int normal_score() {
     const int* bpc = pf.bp_count();
     const int* wpr = pf.wp_rear();
     const int* bpr = pf.bp_rear();
-    const PawnViews views(pf);
-    const SideView& wv = views.white;
-    const SideView& bv = views.black;
 
-    for (int k = 0; k < later_count; k++) {
-        const int s = later[k];
-        const int f = file_of[s], r = rank_of[s];
-        switch (board[s]) {
-            case WROOK:
-                c.wr++;
-                score += rook_terms<PH>(wv, wrooks, f, r, dist(s, bking_loc));
-                break;
-            case BROOK:
-                c.br++;
-                score -= rook_terms<PH>(bv, brooks, f, 9 - r, dist(s, wking_loc));
-                break;
-            case WKING:
-                if (PH != ENDGAME) {
-                    score += WKING_PST[s];
-                    if (white_castled == 2)
-                        score += w.castled_long;
-                    else if (white_castled == 1)
-                        score += w.castled_short;
-                    else if (moved[E1]) {
-                        score -= w.uncastled;
-                        if (wpc[f] == 0) score -= w.uncastled_open;
-                    }
-                    if (f == 4 || f == 5) {
-                        score -= w.king_centre;
-                    } else {
-                        if (wpc[f] > 0 && r < wpr[f])
-                            score += w.shelter_own * (r - wpr[f] + 1);
-                        else
-                            score -= w.shelter_own_missing;
-                        for (int g : {f + 1, f - 1}) {
-                            if (wpc[g] > 0 && r < wpr[g])
-                                score += w.shelter_side * (r - wpr[g] + 1);
-                            else
-                                score -= w.shelter_side_missing;
-                        }
-                    }
+    c.wr = white_rooks.n;
+    for (int k = 0; k < white_rooks.n; k++) {
+        const int s = white_rooks.sq[k];
+        score += rook_terms<PH>(wpc, bpc, wrooks, file_of[s], rank_of[s], to_bking[s]);
+    }
+    c.br = black_rooks.n;
+    for (int k = 0; k < black_rooks.n; k++) {
+        const int s = black_rooks.sq[k];
+        score -= rook_terms<PH>(bpc, wpc, brooks, file_of[s], 9 - rank_of[s], to_wking[s]);
+    }
+    if (PH != ENDGAME) {
+        for (int k = 0; k < white_kings.n; k++) {
+            const int s = white_kings.sq[k];
+            const int f = file_of[s], r = rank_of[s];
+            score += WKING_PST[s];
+            if (white_castled == 2)
+                score += w.castled_long;
+            else if (white_castled == 1)
+                score += w.castled_short;
+            else if (moved[E1]) {
+                score -= w.uncastled;
+                if (wpc[f] == 0) score -= w.uncastled_open;
+            }
+            if (f == 4 || f == 5) {
+                score -= w.king_centre;
+            } else {
+                if (wpc[f] > 0 && r < wpr[f])
+                    score += w.shelter_own * (r - wpr[f] + 1);
+                else
+                    score -= w.shelter_own_missing;
+                for (int g : {f + 1, f - 1}) {
+                    if (wpc[g] > 0 && r < wpr[g])
+                        score += w.shelter_side * (r - wpr[g] + 1);
+                    else
+                        score -= w.shelter_side_missing;
                 }
-                break;
-            case BKING:
-                if (PH != ENDGAME) {
-                    score -= BKING_PST[s];
-                    if (black_castled == 4)
-                        score -= w.castled_long;
-                    else if (black_castled == 3)
-                        score -= w.castled_short;
-                    else if (moved[E8]) {
-                        score += w.uncastled;
-                        if (bpc[f] == 0) score += w.uncastled_open;
-                    }
-                    // Not the mirror of white's shelter: a pawn further in
-                    // front costs through RANK_FLIP.
-                    if (f == 4 || f == 5) {
-                        score += w.king_centre;
-                    } else {
-                        if (bpc[f] > 0 && bpr[f] < r)
-                            score += w.shelter_own * RANK_FLIP[r - bpr[f] - 1];
-                        else
-                            score += w.shelter_own_missing;
-                        for (int g : {f + 1, f - 1}) {
-                            if (bpc[g] > 0 && bpr[g] < r)
-                                score += w.shelter_side * RANK_FLIP[r - bpr[g] - 1];
-                            else
-                                score += w.shelter_side_missing;
-                        }
-                    }
+            }
+        }
+        for (int k = 0; k < black_kings.n; k++) {
+            const int s = black_kings.sq[k];
+            const int f = file_of[s], r = rank_of[s];
+            score -= BKING_PST[s];
+            if (black_castled == 4)
+                score -= w.castled_long;
+            else if (black_castled == 3)
+                score -= w.castled_short;
+            else if (moved[E8]) {
+                score += w.uncastled;
+                if (bpc[f] == 0) score += w.uncastled_open;
+            }
+            // Not the mirror of white's shelter: a pawn further in front
+            // costs through RANK_FLIP.
+            if (f == 4 || f == 5) {
+                score += w.king_centre;
+            } else {
+                if (bpc[f] > 0 && bpr[f] < r)
+                    score += w.shelter_own * RANK_FLIP[r - bpr[f] - 1];
+                else
+                    score += w.shelter_own_missing;
+                for (int g : {f + 1, f - 1}) {
+                    if (bpc[g] > 0 && bpr[g] < r)
+                        score += w.shelter_side * RANK_FLIP[r - bpr[g] - 1];
+                    else
+                        score += w.shelter_side_missing;
                 }
-                break;
-            default: break;
+            }
         }
     }
 

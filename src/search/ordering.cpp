@@ -32,17 +32,30 @@ inline void append(int list, int piece, int square) {
 // A piece's own list, by the parity of its code.
 inline void append_piece(int piece, int square) { append(is_white_piece(piece) ? 0 : 1, piece, square); }
 
-inline int history_bonus(const Move& m) {
-    if (iter_depth >= 32 || iter_depth < 0) return 0;
-    return static_cast<int>(static_cast<unsigned>(history_table[m.from][m.target]) >> iter_depth);
-}
+// History and killer bonus of a move at this ply. The globals it needs are
+// read once per list: the score stores through int pointers could alias
+// them, so reading them per move would reload them every time.
+class QuietBonus {
+public:
+    QuietBonus() : depth_(iter_depth), k1_(killer1[ply]), k2_(killer2[ply]), k3_(killer3[ply]) {}
 
-inline int killer_bonus(const Move& m) {
-    if (same_move(m, killer1[ply])) return 10000;
-    if (same_move(m, killer2[ply])) return 5000;
-    if (same_move(m, killer3[ply])) return 2500;
-    return 0;
-}
+    int operator()(const Move& m) const { return history(m) + killer(m); }
+
+private:
+    int history(const Move& m) const {
+        if (depth_ >= 32 || depth_ < 0) return 0;
+        return static_cast<int>(static_cast<unsigned>(history_table[m.from][m.target]) >> depth_);
+    }
+    int killer(const Move& m) const {
+        if (same_move(m, k1_)) return 10000;
+        if (same_move(m, k2_)) return 5000;
+        if (same_move(m, k3_)) return 2500;
+        return 0;
+    }
+
+    const int depth_;
+    const Move k1_, k2_, k3_;
+};
 
 // Base score: captures by exchange value, everything else 0.
 inline int base_score(const Move& m, int* exchange, int i) {
@@ -82,19 +95,22 @@ constexpr uint8_t LINE_ATTACKS[16] = {
 template <class Fn>
 inline void for_each_attacker(int square, Fn&& fn) {
     // One table test per line instead of a chain of piece compares; the
-    // loops are unrolled so that offsets and masks become constants.
+    // loops are unrolled so that offsets and masks become constants, and
+    // squares are addressed from a pointer so that they fold into the loads.
+    // Codes are unsigned so that they index the table without a widening.
+    const int* const at = board + square;
     auto line = [&](int d, uint8_t near, uint8_t far) {
-        int s = square + d;
-        int p = board[s];
-        uint8_t want = near;
-        if (p == EMPTY) {
-            do {
-                s += d;
-                p = board[s];
-            } while (p == EMPTY);
-            want = far;
+        const int* q = at + d;
+        unsigned p = *q;
+        if (p != EMPTY) {
+            if (LINE_ATTACKS[p] & near) fn(p, square + d);
+            return;
         }
-        if (LINE_ATTACKS[p] & want) fn(p, s);
+        do {
+            q += d;
+            p = *q;
+        } while (p == EMPTY);
+        if (LINE_ATTACKS[p] & far) fn(p, static_cast<int>(q - board));
     };
 #pragma GCC unroll 8
     for (int d : ORTHOGONAL_DIRS) line(d, ORTH_NEAR, ORTH_FAR);
@@ -102,7 +118,7 @@ inline void for_each_attacker(int square, Fn&& fn) {
     for (int d : DIAGONAL_DIRS) line(d, d > 0 ? DIAG_ABOVE : DIAG_BELOW, DIAG_FAR);
 #pragma GCC unroll 8
     for (int d : KNIGHT_OFFSETS) {
-        const int p = board[square + d];
+        const unsigned p = at[d];
         if (LINE_ATTACKS[p] & KNIGHT_JUMP) fn(p, square + d);
     }
 }
@@ -134,52 +150,56 @@ void pick_least_attacker(int colour, int start) {
 }
 
 int see(int colour, int target, int from) {
-    colour &= 1;
-    const int us = colour, them = colour ^ 1;
-    const int lu = list_of(us), lt = list_of(them);
+    const int us = colour & 1, them = us ^ 1;
     // The exchange reads only the attackers' values, least valuable first:
-    // each side's values are kept sorted as they are gathered (ours after
-    // the mover, which captures first), the same sequence as picking the
-    // least valuable from the exchange lists at every step.
-    int values[2][EXCHANGE_SLOTS];
+    // each side's values are kept sorted as they are gathered, the same
+    // sequence as picking the least valuable from the exchange lists at
+    // every step. Rows are indexed by colour (a piece code's parity) and
+    // start with a sentinel below every value, so that an insertion needs no
+    // bound test (a row is a power of two long, for a cheaper address); the
+    // mover, which captures first, is kept apart and takes one of our slots.
+    constexpr int BELOW_ALL = -2147483647 - 1;
+    int values[2][2 * EXCHANGE_SLOTS];
+    values[0][0] = values[1][0] = BELOW_ALL;
     int count[2] = {0, 0};
+    int slots[2];
+    slots[us] = EXCHANGE_SLOTS - 1;
+    slots[them] = EXCHANGE_SLOTS;
     const int mover = board[from];
-    values[lu][0] = value_of(mover);
-    count[lu] = 1;
     board[from] = EMPTY;
     for_each_attacker(target, [&](int p, int) {
-        const int l = is_white_piece(p) ? 0 : 1;
-        int j = count[l];
-        if (j >= EXCHANGE_SLOTS) return;
-        count[l] = j + 1;
+        const int c = p & 1;
+        int j = count[c];
+        if (j >= slots[c]) return;
+        count[c] = j + 1;
         const int v = value_of(p);
-        const int first = l == lu ? 1 : 0;
-        for (; j > first && values[l][j - 1] > v; j--) values[l][j] = values[l][j - 1];
-        values[l][j] = v;
+        int* row = values[c];
+        for (; row[j] > v; j--) row[j + 1] = row[j];
+        row[j + 1] = v;
     });
     board[from] = mover;
 
     int gain = value_of(board[target]);
-    if (count[lt] == 0) return gain;
-    int next[2];
-    next[lu] = 1;
-    next[lt] = 0;
+    const int* ours = values[us] + 1;
+    const int* theirs = values[them] + 1;
+    const int n_ours = count[us], n_theirs = count[them];
+    if (n_theirs == 0) return gain;
+    // Captures alternate, theirs first, while the side to capture has an
+    // attacker left; on_target is the value of the piece last captured with.
+    int on_target = value_of(mover);
+    int i = 0, j = 0;
     int hi = -1000000, lo = gain;
-    int side = them;
     for (;;) {
-        const int ls = list_of(side);
-        if (next[ls] >= count[ls]) break;
-        if (side == us) {
-            gain += values[lt][next[lt] - 1];
-            if (next[lt] >= count[lt] && gain > hi) hi = gain;
-            if (gain < lo) lo = gain;
-        } else {
-            gain -= values[lu][next[lu] - 1];
-            if (gain > hi) hi = gain;
-            if (next[lu] >= count[lu] && gain < lo) lo = gain;
-        }
-        next[ls] += 1;
-        side ^= 1;
+        if (j >= n_theirs) break;
+        gain -= on_target;
+        on_target = theirs[j++];
+        if (gain > hi) hi = gain;
+        if (i >= n_ours && gain < lo) lo = gain;
+        if (i >= n_ours) break;
+        gain += on_target;
+        on_target = ours[i++];
+        if (j >= n_theirs && gain > hi) hi = gain;
+        if (gain < lo) lo = gain;
     }
     return hi > lo ? lo : hi;
 }
@@ -196,20 +216,19 @@ void order_moves_deferred(const Move* list, int* scores, int* exchange, int coun
         order_moves(list, scores, exchange, count, hash_move);
         return;
     }
+    const QuietBonus bonus;
     for (int i = 0; i < count; i++) {
         const Move& m = list[i];
+        int x = 0, score = 0;
         if (i == hash_move) {
-            if (m.captured != EMPTY) exchange[i] = see(white_to_move, m.target, m.from);
-            else exchange[i] = 0;
-            scores[i] = PV_SCORE;
-        } else if (m.captured == EMPTY) {
-            exchange[i] = 0;
-            scores[i] = 0;
-        } else {
-            exchange[i] = SEE_PENDING;
-            scores[i] = value_of(board[m.target]) + GOOD_CAPTURE;
+            if (m.captured != EMPTY) x = see(white_to_move, m.target, m.from);
+            score = PV_SCORE;
+        } else if (m.captured != EMPTY) {
+            x = SEE_PENDING;
+            score = value_of(board[m.target]) + GOOD_CAPTURE;
         }
-        scores[i] += history_bonus(m) + killer_bonus(m);
+        exchange[i] = x;
+        scores[i] = score + bonus(m);
     }
 }
 
@@ -219,6 +238,7 @@ void order_moves(const Move* list, int* scores, int* exchange, int count, int ha
         const Move& pv = pv_table[1][ply];
         const bool root_by_nodes = ply == 1 && iter_depth >= 2;
         const bool many_nodes = node_count / 100 > 1000000;
+        const QuietBonus bonus;
         for (int i = 0; i < count; i++) {
             const Move& m = list[i];
             scores[i] = base_score(m, exchange, i);
@@ -231,11 +251,12 @@ void order_moves(const Move* list, int* scores, int* exchange, int count, int ha
                 long n = root_move_nodes[i] / (many_nodes ? 1000 : 100);
                 scores[i] = static_cast<int>(n);
             } else {
-                scores[i] += history_bonus(m) + killer_bonus(m);
+                scores[i] += bonus(m);
             }
         }
         return;
     }
+    const QuietBonus bonus;
     for (int i = 0; i < count; i++) {
         const Move& m = list[i];
         if (i == hash_move) {
@@ -245,6 +266,6 @@ void order_moves(const Move* list, int* scores, int* exchange, int count, int ha
         } else {
             scores[i] = base_score(m, exchange, i);
         }
-        scores[i] += history_bonus(m) + killer_bonus(m);
+        scores[i] += bonus(m);
     }
 }

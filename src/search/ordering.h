@@ -1,6 +1,8 @@
 // Move ordering and static exchange evaluation.
 #pragma once
 
+#include <cstdint>
+
 #include "position/types.h"
 
 // Marks a used or unscored move in the ordering scores.
@@ -81,15 +83,9 @@ public:
                 resolve_exchange(list_, scores_, exchange_, i);
             }
         }
-        if (left_ < 0) {
-            if (exchange_)
-                for (int i = 0; i < count_; i++)
-                    if (exchange_[i] == SEE_PENDING && scores_[i] > USED_SCORE)
-                        resolve_exchange(list_, scores_, exchange_, i);
-            sort_rest();
-        }
+        if (left_ < 0) sort_rest();
         if (pos_ >= left_) return -1;
-        const int i = order_[pos_++];
+        const int i = INDEX_MASK - static_cast<int>(keys_[++pos_] & INDEX_MASK);
         scores_[i] = USED_SCORE;
         return i;
     }
@@ -105,6 +101,7 @@ private:
     int best_unused() const {
         int best = -1;
         int best_score = USED_SCORE;
+#pragma GCC unroll 4
         for (int i = 0; i < count_; i++) {
             if (scores_[i] > best_score) {
                 best_score = scores_[i];
@@ -114,19 +111,23 @@ private:
         return best;
     }
 
+    // Sorts the moves left, their pending exchanges resolved first. A key
+    // holds the score above the complemented index, so that keys order as
+    // the moves do (an earlier move first on equal scores) and an insertion
+    // compares keys without going through the scores; keys_[0] is a
+    // sentinel above every key.
     void sort_rest() {
-        left_ = 0;
+        keys_[0] = INT64_MAX;
+        int n = 0;
         for (int i = 0; i < count_; i++) {
-            const int s = scores_[i];
-            if (s <= USED_SCORE) continue;
-            int j = left_;
-            while (j > 0 && scores_[order_[j - 1]] < s) {
-                order_[j] = order_[j - 1];
-                j--;
-            }
-            order_[j] = i;
-            left_++;
+            if (scores_[i] <= USED_SCORE) continue;
+            if (exchange_ && exchange_[i] == SEE_PENDING) resolve_exchange(list_, scores_, exchange_, i);
+            const int64_t key = int64_t{scores_[i]} * (INDEX_MASK + 1) + (INDEX_MASK - i);
+            int j = ++n;
+            for (; keys_[j - 1] < key; j--) keys_[j] = keys_[j - 1];
+            keys_[j] = key;
         }
+        left_ = n;
     }
 
     int* scores_;
@@ -136,5 +137,7 @@ private:
     int taken_ = 0;
     int left_ = -1;
     int pos_ = 0;
-    int order_[MAX_MOVES];
+    static constexpr int INDEX_MASK = 0xFFFF;
+    static_assert(MAX_MOVES <= INDEX_MASK + 1, "move indices fit below the score in a key");
+    int64_t keys_[MAX_MOVES + 1];
 };

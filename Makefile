@@ -20,7 +20,8 @@ deps:
 
 # The optimised build uses clang with a profile of the search benchmark when
 # clang and llvm-profdata are installed (searches about 10% faster), else the
-# default compiler. The profile is recorded once; "rm -rf build" redoes it.
+# default compiler. The profile is recorded once; "rm build/pgo/search.profdata;
+# make profile release" records it again and recompiles.
 PGO_DIR := build/pgo
 PROFILE := $(CURDIR)/$(PGO_DIR)/search.profdata
 
@@ -39,7 +40,8 @@ profile: deps
 	    cmake --build $(PGO_DIR) -j$(JOBS) --target bench_search && \
 	    rm -f $(PGO_DIR)/search.profraw && \
 	    LLVM_PROFILE_FILE=$(CURDIR)/$(PGO_DIR)/search.profraw $(PGO_DIR)/bench_search --own --repeat 1 >/dev/null && \
-	    llvm-profdata merge -o $(PROFILE) $(PGO_DIR)/search.profraw; \
+	    llvm-profdata merge -o $(PROFILE) $(PGO_DIR)/search.profraw && \
+	    if [ -f $(RELEASE_DIR)/Makefile ]; then cmake --build $(RELEASE_DIR) --target clean; fi; \
 	fi
 
 $(SANITIZE_DIR)/CMakeCache.txt: | deps

@@ -92,7 +92,9 @@ public:
 
     // The move the next call will hand out when that is already settled
     // (past the first picks, once the rest is sorted), else -1.
-    int peek() const { return left_ >= 0 && pos_ < left_ ? order_[pos_] : -1; }
+    int peek() const {
+        return left_ >= 0 && pos_ < left_ ? INDEX_MASK - static_cast<int>(keys_[pos_ + 1] & INDEX_MASK) : -1;
+    }
 
 private:
     static constexpr int LAZY_PICKS = 3;

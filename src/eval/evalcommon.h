@@ -300,7 +300,10 @@ inline int ray_empties(int s, int d, Reach&& reach) {
 }
 
 inline int ray_empties(int s, int d) {
-    return ray_empties(s, d, [](int) {});
+    // Walked by pointer: one add per step instead of an index add and scale.
+    int n = 0;
+    for (const auto* t = board + s + d; *t == EMPTY; t += d) n++;
+    return n;
 }
 
 template <class Reach>

@@ -4,16 +4,40 @@
 
 namespace {
 
+// Piece codes as bit sets (bit p for code p).
+constexpr uint32_t code_bit(int p) { return 1u << p; }
 
-// Pieces of one colour as seen by the attack scans.
+// The eight lines through a square, diagonals first.
+constexpr int LINE_DIRS[8] = {DIAGONAL_DIRS[0], DIAGONAL_DIRS[1], DIAGONAL_DIRS[2], DIAGONAL_DIRS[3],
+                              ORTHOGONAL_DIRS[0], ORTHOGONAL_DIRS[1], ORTHOGONAL_DIRS[2], ORTHOGONAL_DIRS[3]};
+
+// Pieces of one colour as the attack scans see them. Per line, the codes
+// that attack from the next square (near) and those that attack from farther
+// out past empty squares (far): one set test per line replaces a compare per
+// kind.
 struct Attackers {
-    int pawn, knight, king, rook, queen, bishop;
-    int pawn_dir1, pawn_dir2;  // directions from the square towards an attacking pawn
+    int knight;
+    uint32_t near[8], far[8];
 };
-constexpr Attackers ATTACKERS[2] = {
-    {BPAWN, BKNIGHT, BKING, BROOK, BQUEEN, BBISHOP, 11, 13},
-    {WPAWN, WKNIGHT, WKING, WROOK, WQUEEN, WBISHOP, -11, -13},
-};
+
+constexpr Attackers make_attackers(int colour) {
+    const int own = colour == WHITE ? 0 : 1;  // added to a white code
+    const uint32_t king = code_bit(WKING + own), queen = code_bit(WQUEEN + own);
+    const uint32_t diagonal = code_bit(WBISHOP + own) | queen, straight = code_bit(WROOK + own) | queen;
+    // Directions from the square towards a pawn that attacks it.
+    const int pawn_dir1 = colour == WHITE ? -11 : 11, pawn_dir2 = colour == WHITE ? -13 : 13;
+    Attackers a{WKNIGHT + own, {}, {}};
+    for (int k = 0; k < 8; k++) {
+        const int d = LINE_DIRS[k];
+        const bool diag = k < 4;
+        const uint32_t pawn = d == pawn_dir1 || d == pawn_dir2 ? code_bit(WPAWN + own) : 0;
+        a.far[k] = diag ? diagonal : straight;
+        a.near[k] = king | pawn | a.far[k];
+    }
+    return a;
+}
+
+constexpr Attackers ATTACKERS[2] = {make_attackers(BLACK), make_attackers(WHITE)};
 
 inline int slide_to(int s, int d) {
     s += d;
@@ -27,77 +51,51 @@ inline int on_board(int s) { return s >= A1 && s <= H8 && board[s] != FRAME; }
 // between are harmless.
 inline int in_scan_range(int s) { return static_cast<unsigned>(s - A1) <= static_cast<unsigned>(H8 - A1); }
 
+// Counts the attackers of colour C on s (only the first piece on each line),
+// or with FIRST stops at the first one; NEAR_MASK drops codes from the near
+// sets. The colour as a template argument makes every set a constant, and
+// offsets off a pointer to s keep every neighbour load a single instruction.
+template <bool FIRST, int C, uint32_t NEAR_MASK = ~0u>
+inline int scan(int s) {
+    constexpr const Attackers& a = ATTACKERS[C];
+    const int* const at = board + s;
+    int n = 0;
+#pragma GCC unroll 8
+    for (int d : KNIGHT_OFFSETS) {
+        n += at[d] == a.knight;
+        if (FIRST && n) return 1;
+    }
+#pragma GCC unroll 8
+    for (int k = 0; k < 8; k++) {
+        const int d = LINE_DIRS[k];
+        int p = at[d];
+        if ((a.near[k] & NEAR_MASK) >> p & 1) {
+            n++;
+        } else if (p == EMPTY) {
+            const int* t = at + 2 * d;
+            while (*t == EMPTY) t += d;
+            n += a.far[k] >> *t & 1;
+        }
+        if (FIRST && n) return 1;
+    }
+    return n;
+}
+
 }  // namespace
 
 int is_attacked(int square, int colour) {
     if (!in_scan_range(square)) return 0;
-    const Attackers& a = ATTACKERS[colour & 1];
-    const int s = square;
-    // Adjacent pieces first, then knights, then slides.
-    if (board[s + a.pawn_dir1] == a.pawn || board[s + a.pawn_dir2] == a.pawn) return 1;
-    for (int k = 0; k < 8; k++)
-        if (board[s + KNIGHT_OFFSETS[k]] == a.knight) return 1;
-    for (int k = 0; k < 4; k++) {
-        int p = board[s + DIAGONAL_DIRS[k]];
-        if (p == a.king) return 1;
-        if (p == EMPTY) p = slide_to(s + DIAGONAL_DIRS[k], DIAGONAL_DIRS[k]);
-        if (p == a.bishop || p == a.queen) return 1;
-    }
-    for (int k = 0; k < 4; k++) {
-        int p = board[s + ORTHOGONAL_DIRS[k]];
-        if (p == a.king) return 1;
-        if (p == EMPTY) p = slide_to(s + ORTHOGONAL_DIRS[k], ORTHOGONAL_DIRS[k]);
-        if (p == a.rook || p == a.queen) return 1;
-    }
-    return 0;
+    return colour & 1 ? scan<true, WHITE>(square) : scan<true, BLACK>(square);
 }
 
 int count_attackers(int square, int colour) {
     if (!on_board(square)) return 0;
-    const Attackers& a = ATTACKERS[colour & 1];
-    const int s = square;
-    int n = 0;
-    for (int d : ORTHOGONAL_DIRS) {
-        int p = board[s + d];
-        if (p == a.king) {
-            n++;
-            continue;
-        }
-        if (p == EMPTY) p = slide_to(s + d, d);
-        if (p == a.rook || p == a.queen) n++;
-    }
-    for (int d : DIAGONAL_DIRS) {
-        int p = board[s + d];
-        if (p == a.king || (p == a.pawn && (d == a.pawn_dir1 || d == a.pawn_dir2))) {
-            n++;
-            continue;
-        }
-        if (p == EMPTY) p = slide_to(s + d, d);
-        if (p == a.bishop || p == a.queen) n++;
-    }
-    for (int d : KNIGHT_OFFSETS)
-        if (board[s + d] == a.knight) n++;
-    return n;
+    return colour & 1 ? scan<false, WHITE>(square) : scan<false, BLACK>(square);
 }
 
 int is_attacked_by_non_king(int square, int colour) {
     if (!in_scan_range(square)) return 0;
-    const Attackers& a = ATTACKERS[colour & 1];
-    const int s = square;
-    for (int d : DIAGONAL_DIRS) {
-        int p = board[s + d];
-        if (p == a.pawn && (d == a.pawn_dir1 || d == a.pawn_dir2)) return 1;
-        if (p == EMPTY) p = slide_to(s + d, d);
-        if (p == a.bishop || p == a.queen) return 1;
-    }
-    for (int d : KNIGHT_OFFSETS)
-        if (board[s + d] == a.knight) return 1;
-    for (int d : ORTHOGONAL_DIRS) {
-        int p = board[s + d];
-        if (p == EMPTY) p = slide_to(s + d, d);
-        if (p == a.rook || p == a.queen) return 1;
-    }
-    return 0;
+    return colour & 1 ? scan<true, WHITE, ~code_bit(WKING)>(square) : scan<true, BLACK, ~code_bit(BKING)>(square);
 }
 
 int in_check() {

@@ -1,5 +1,6 @@
 #include "eval/crazyhouse.h"
 
+#include <cstddef>
 #include <cstring>
 
 #include "position/attacks.h"
@@ -48,9 +49,10 @@ constexpr int scaled(int v, int shift) { return v >> shift; }
 
 // Material plus scaled square table of every piece code but the kings, for
 // each hand shift 0..2, white-relative: one load per piece instead of a
-// switch on the code. Kings and the codes that are not pieces stay 0.
+// switch on the code. Kings and the codes that are not pieces stay 0; the
+// codes of one square share a row of 16, so the index is a shift and an add.
 struct PieceSquareTerms {
-    int16_t v[3][EMPTY + 1][BOARD_SIZE];
+    int16_t v[3][BOARD_SIZE][16];
 };
 
 constexpr PieceSquareTerms make_piece_square_terms() {
@@ -69,7 +71,7 @@ constexpr PieceSquareTerms make_piece_square_terms() {
         for (const Kind& k : kinds)
             for (int s = 0; s < BOARD_SIZE; s++) {
                 const int v = k.value + scaled(k.table[s], shift);
-                t.v[shift][k.code][s] = static_cast<int16_t>(k.code & 1 ? v : -v);
+                t.v[shift][s][k.code] = static_cast<int16_t>(k.code & 1 ? v : -v);
             }
     return t;
 }
@@ -77,8 +79,8 @@ constexpr PieceSquareTerms make_piece_square_terms() {
 constexpr PieceSquareTerms PIECE_SQUARE_TERMS = make_piece_square_terms();
 
 // Offset in zh_tropism_map of the row block of each piece code's kind.
-constexpr int tropism_offset(int kind) { return kind * BOARD_SIZE * BOARD_SIZE; }
-constexpr int TROPISM_OFFSET[EMPTY + 1] = {
+constexpr std::ptrdiff_t tropism_offset(int kind) { return kind * BOARD_SIZE * BOARD_SIZE; }
+constexpr std::ptrdiff_t TROPISM_OFFSET[EMPTY + 1] = {
     tropism_offset(ZH_NO_TROPISM), tropism_offset(ZH_PAWN),   tropism_offset(ZH_PAWN),
     tropism_offset(ZH_KNIGHT),     tropism_offset(ZH_KNIGHT), tropism_offset(ZH_NO_TROPISM),
     tropism_offset(ZH_NO_TROPISM), tropism_offset(ZH_ROOK),   tropism_offset(ZH_ROOK),
@@ -97,7 +99,7 @@ inline int side_terms(int shift, int enemy_king) {
     int sum = 0, tropism = 0;
     for (uint64_t set = side_pieces[COLOUR]; set; set &= set - 1) {
         const int s = pieces[__builtin_ctzll(set)], p = board[s];
-        sum += terms[p][s];
+        sum += terms[s][p];
         tropism += tropism_row[TROPISM_OFFSET[p] + s];
     }
     return COLOUR == WHITE ? sum + tropism : sum - tropism;

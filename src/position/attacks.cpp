@@ -114,17 +114,64 @@ inline int reaches(int k, int d, int t) {
     return s == t;
 }
 
-inline int line_check(int k, int t, int orth, int diag) {
-    if (orth) {
-        if (file_of[t] == file_of[k]) return reaches(k, t > k ? 12 : -12, t);
-        if (rank_of[t] == rank_of[k]) return reaches(k, t > k ? 1 : -1, t);
-    }
-    if (diag) {
-        if (diag_a1h8[t] == diag_a1h8[k]) return reaches(k, t > k ? 13 : -13, t);
-        if (diag_a8h1[t] == diag_a8h1[k]) return reaches(k, t > k ? 11 : -11, t);
-    }
-    return 0;
+// The line from board square a towards board square b, as 1 + its index in
+// LINE_DIRS, 0 when they share none (or either is off the board). A square
+// shares every line with itself; it gets the rank towards h, which a walk
+// from it to itself never reaches.
+struct LineTable {
+    uint8_t v[BOARD_SIZE][BOARD_SIZE];
+};
+
+constexpr int line_index(int d) {
+    int i = 0;
+    while (LINE_DIRS[i] != d) i++;
+    return i;
 }
+
+constexpr LineTable make_line_table() {
+    LineTable t{};
+    for (int a = A1; a <= H8; a++)
+        for (int b = A1; b <= H8; b++) {
+            const int fa = a % 12 - 1, ra = a / 12 - 1, fb = b % 12 - 1, rb = b / 12 - 1;
+            if (fa < 1 || fa > 8 || fb < 1 || fb > 8) continue;
+            int d = 0;
+            if (ra == rb) d = b < a ? -1 : 1;
+            else if (fa == fb) d = b < a ? -12 : 12;
+            else if (fa - ra == fb - rb) d = b < a ? -13 : 13;
+            else if (fa + ra == fb + rb) d = b < a ? -11 : 11;
+            if (d) t.v[a][b] = static_cast<uint8_t>(1 + line_index(d));
+        }
+    return t;
+}
+
+constexpr LineTable LINE_TO = make_line_table();
+static_assert(LINE_TO.v[E1][E8] == 1 + line_index(12) && LINE_TO.v[H8][A1] == 1 + line_index(-13) &&
+              LINE_TO.v[A8][H1] == 1 + line_index(-11) && LINE_TO.v[E4][E4] == 1 + line_index(1) &&
+              LINE_TO.v[A1][B3] == 0 && LINE_TO.v[A1][A1 - 1] == 0);
+
+constexpr uint32_t DIAGONAL_LINES = 0x0f, STRAIGHT_LINES = 0xf0;  // sets of LINE_DIRS indexes
+
+// Per piece code, the lines it moves along.
+constexpr uint32_t SLIDER_LINES[EMPTY + 1] = {
+    0, 0, 0, 0, 0, 0, 0, STRAIGHT_LINES, STRAIGHT_LINES, 0xff, 0xff, DIAGONAL_LINES, DIAGONAL_LINES, 0,
+};
+
+// A contact check by a pawn or knight: bit p of CONTACT[k - t + OFFSET] is
+// set when code p on board square t attacks board square k (between board
+// squares, each of these differences means one file and rank step).
+struct ContactTable {
+    static constexpr int OFFSET = H8 - A1;
+    uint32_t v[2 * OFFSET + 1];
+};
+
+constexpr ContactTable make_contact_table() {
+    ContactTable t{};
+    for (int d : KNIGHT_OFFSETS) t.v[d + ContactTable::OFFSET] |= code_bit(WKNIGHT) | code_bit(BKNIGHT);
+    for (int d : DIAGONAL_DIRS) t.v[d + ContactTable::OFFSET] |= code_bit(d > 0 ? WPAWN : BPAWN);
+    return t;
+}
+
+constexpr ContactTable CONTACT = make_contact_table();
 
 }  // namespace
 
@@ -136,36 +183,18 @@ int gives_check(const Move* moves, int i) {
     const int k = white_to_move ? wking_loc : bking_loc;
     if (!on_board(k)) return 0;
     const int p = board[t];
-    switch (p) {
-        case WPAWN: if (k == t + 11 || k == t + 13) return 1; break;
-        case BPAWN: if (k == t - 11 || k == t - 13) return 1; break;
-        case WKNIGHT:
-        case BKNIGHT:
-            for (int d : KNIGHT_OFFSETS)
-                if (t == k + d) return 1;
-            break;
-        case WKING:
-        case BKING:
-            if (m.castled) return is_attacked(k, mover);
-            break;
-        case WROOK:
-        case BROOK: if (line_check(k, t, 1, 0)) return 1; break;
-        case WQUEEN:
-        case BQUEEN: if (line_check(k, t, 1, 1)) return 1; break;
-        case WBISHOP:
-        case BBISHOP: if (line_check(k, t, 0, 1)) return 1; break;
-        default: break;
+    if (CONTACT.v[k - t + ContactTable::OFFSET] >> p & 1) return 1;
+    if (p == WKING || p == BKING) {
+        if (m.castled) return is_attacked(k, mover);
+    } else if (const int line = LINE_TO.v[k][t]) {
+        if (SLIDER_LINES[p] >> (line - 1) & 1 && reaches(k, LINE_DIRS[line - 1], t)) return 1;
     }
     if (f == 0) return 0;
-    const int rook = mover ? WROOK : BROOK;
-    const int queen = mover ? WQUEEN : BQUEEN;
-    const int bishop = mover ? WBISHOP : BBISHOP;
-    int d, orth;
-    if (rank_of[f] == rank_of[k]) d = f < k ? -1 : 1, orth = 1;
-    else if (file_of[f] == file_of[k]) d = f < k ? -12 : 12, orth = 1;
-    else if (diag_a1h8[f] == diag_a1h8[k]) d = f < k ? -13 : 13, orth = 0;
-    else if (diag_a8h1[f] == diag_a8h1[k]) d = f < k ? -11 : 11, orth = 0;
-    else return 0;
-    int q = slide_to(k, d);
-    return q == queen || q == (orth ? rook : bishop);
+    // A move off the line between the king and a slider of the mover.
+    const int line = LINE_TO.v[k][f];
+    if (!line) return 0;
+    const int q = slide_to(k, LINE_DIRS[line - 1]);
+    const uint32_t own = mover ? code_bit(WQUEEN) | code_bit(WROOK) | code_bit(WBISHOP)
+                               : code_bit(BQUEEN) | code_bit(BROOK) | code_bit(BBISHOP);
+    return own >> q & 1 && SLIDER_LINES[q] >> (line - 1) & 1;
 }

@@ -94,7 +94,7 @@ constexpr std::ptrdiff_t TROPISM_OFFSET[EMPTY + 1] = {
 // few rows of it.
 template <int COLOUR>
 inline int side_terms(int shift, int enemy_king) {
-    const auto& terms = PIECE_SQUARE_TERMS.v[shift];
+    const int16_t(*const terms)[16] = PIECE_SQUARE_TERMS.v[shift];
     const uint8_t* tropism_row = &zh_tropism_map[0][0][0] + enemy_king * BOARD_SIZE;
     int sum = 0, tropism = 0;
     for (uint64_t set = side_pieces[COLOUR]; set; set &= set - 1) {

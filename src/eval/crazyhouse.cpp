@@ -50,9 +50,10 @@ constexpr int scaled(int v, int shift) { return v >> shift; }
 // Material plus scaled square table of every piece code but the kings, for
 // each hand shift 0..2, white-relative: one load per piece instead of a
 // switch on the code. Kings and the codes that are not pieces stay 0; the
-// codes of one square share a row of 16, so the index is a shift and an add.
+// codes of one square share a row of 16, so the index is a shift and an add,
+// and only the squares a1..h8 have rows (fewer cache lines).
 struct PieceSquareTerms {
-    int16_t v[3][BOARD_SIZE][16];
+    int16_t v[3][H8 - A1 + 1][16];
 };
 
 constexpr PieceSquareTerms make_piece_square_terms() {
@@ -69,9 +70,9 @@ constexpr PieceSquareTerms make_piece_square_terms() {
     PieceSquareTerms t{};
     for (int shift = 0; shift < 3; shift++)
         for (const Kind& k : kinds)
-            for (int s = 0; s < BOARD_SIZE; s++) {
+            for (int s = A1; s <= H8; s++) {
                 const int v = k.value + scaled(k.table[s], shift);
-                t.v[shift][s][k.code] = static_cast<int16_t>(k.code & 1 ? v : -v);
+                t.v[shift][s - A1][k.code] = static_cast<int16_t>(k.code & 1 ? v : -v);
             }
     return t;
 }
@@ -99,7 +100,7 @@ inline int side_terms(int shift, int enemy_king) {
     int sum = 0, tropism = 0;
     for (uint64_t set = side_pieces[COLOUR]; set; set &= set - 1) {
         const int s = pieces[__builtin_ctzll(set)], p = board[s];
-        sum += terms[s][p];
+        sum += terms[s - A1][p];
         tropism += tropism_row[TROPISM_OFFSET[p] + s];
     }
     return COLOUR == WHITE ? sum + tropism : sum - tropism;

@@ -63,7 +63,7 @@ inline int scan(int s) {
 #pragma GCC unroll 8
     for (int k = 0; k < 8; k++) {
         const int d = LINE_DIRS[k];
-        int p = at[d];
+        const int p = at[d];
         if ((a.near[k] & NEAR_MASK) >> p & 1) {
             n++;
         } else if (p == EMPTY) {
@@ -190,7 +190,8 @@ int gives_check(const Move* moves, int i) {
         if (SLIDER_LINES[p] >> (line - 1) & 1 && reaches(k, LINE_DIRS[line - 1], t)) return 1;
     }
     if (f == 0) return 0;
-    // A move off the line between the king and a slider of the mover.
+    // Discovered check: the first piece from the king through the vacated
+    // square is a slider of the mover along that line.
     const int line = LINE_TO.v[k][f];
     if (!line) return 0;
     const int q = slide_to(k, LINE_DIRS[line - 1]);

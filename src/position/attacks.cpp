@@ -61,6 +61,11 @@ inline int scan(int s) {
     const int* const at = board + s;
     int n = 0;
 #pragma GCC unroll 8
+    for (int d : KNIGHT_OFFSETS) {
+        n += at[d] == a.knight;
+        if (FIRST && n) return 1;
+    }
+#pragma GCC unroll 8
     for (int k = 0; k < 8; k++) {
         const int d = LINE_DIRS[k];
         const int p = at[d];
@@ -71,11 +76,6 @@ inline int scan(int s) {
             while (*t == EMPTY) t += d;
             n += a.far[k] >> *t & 1;
         }
-        if (FIRST && n) return 1;
-    }
-#pragma GCC unroll 8
-    for (int d : KNIGHT_OFFSETS) {
-        n += at[d] == a.knight;
         if (FIRST && n) return 1;
     }
     return n;

@@ -4,16 +4,40 @@
 
 namespace {
 
+// Piece codes as bit sets (bit p for code p).
+constexpr uint32_t code_bit(int p) { return 1u << p; }
 
-// Pieces of one colour as seen by the attack scans.
+// The eight lines through a square, diagonals first.
+constexpr int LINE_DIRS[8] = {DIAGONAL_DIRS[0], DIAGONAL_DIRS[1], DIAGONAL_DIRS[2], DIAGONAL_DIRS[3],
+                              ORTHOGONAL_DIRS[0], ORTHOGONAL_DIRS[1], ORTHOGONAL_DIRS[2], ORTHOGONAL_DIRS[3]};
+
+// Pieces of one colour as the attack scans see them. Per line, the codes
+// that attack from the next square (near) and those that attack from farther
+// out past empty squares (far): one set test per line replaces a compare per
+// kind.
 struct Attackers {
-    int pawn, knight, king, rook, queen, bishop;
-    int pawn_dir1, pawn_dir2;  // directions from the square towards an attacking pawn
+    int knight;
+    uint32_t near[8], far[8];
 };
-constexpr Attackers ATTACKERS[2] = {
-    {BPAWN, BKNIGHT, BKING, BROOK, BQUEEN, BBISHOP, 11, 13},
-    {WPAWN, WKNIGHT, WKING, WROOK, WQUEEN, WBISHOP, -11, -13},
-};
+
+constexpr Attackers make_attackers(int colour) {
+    const int own = colour == WHITE ? 0 : 1;  // added to a white code
+    const uint32_t king = code_bit(WKING + own), queen = code_bit(WQUEEN + own);
+    const uint32_t diagonal = code_bit(WBISHOP + own) | queen, straight = code_bit(WROOK + own) | queen;
+    // Directions from the square towards a pawn that attacks it.
+    const int pawn_dir1 = colour == WHITE ? -11 : 11, pawn_dir2 = colour == WHITE ? -13 : 13;
+    Attackers a{WKNIGHT + own, {}, {}};
+    for (int k = 0; k < 8; k++) {
+        const int d = LINE_DIRS[k];
+        const bool diag = k < 4;
+        const uint32_t pawn = d == pawn_dir1 || d == pawn_dir2 ? code_bit(WPAWN + own) : 0;
+        a.far[k] = diag ? diagonal : straight;
+        a.near[k] = king | pawn | a.far[k];
+    }
+    return a;
+}
+
+constexpr Attackers ATTACKERS[2] = {make_attackers(BLACK), make_attackers(WHITE)};
 
 inline int slide_to(int s, int d) {
     s += d;
@@ -27,77 +51,51 @@ inline int on_board(int s) { return s >= A1 && s <= H8 && board[s] != FRAME; }
 // between are harmless.
 inline int in_scan_range(int s) { return static_cast<unsigned>(s - A1) <= static_cast<unsigned>(H8 - A1); }
 
+// Counts the attackers of colour C on s (only the first piece on each line),
+// or with FIRST stops at the first one; NEAR_MASK drops codes from the near
+// sets. The colour as a template argument makes every set a constant, and
+// offsets off a pointer to s keep every neighbour load a single instruction.
+template <bool FIRST, int C, uint32_t NEAR_MASK = ~0u>
+inline int scan(int s) {
+    constexpr const Attackers& a = ATTACKERS[C];
+    const int* const at = board + s;
+    int n = 0;
+#pragma GCC unroll 8
+    for (int d : KNIGHT_OFFSETS) {
+        n += at[d] == a.knight;
+        if (FIRST && n) return 1;
+    }
+#pragma GCC unroll 8
+    for (int k = 0; k < 8; k++) {
+        const int d = LINE_DIRS[k];
+        const int p = at[d];
+        if ((a.near[k] & NEAR_MASK) >> p & 1) {
+            n++;
+        } else if (p == EMPTY) {
+            const int* t = at + 2 * d;
+            while (*t == EMPTY) t += d;
+            n += a.far[k] >> *t & 1;
+        }
+        if (FIRST && n) return 1;
+    }
+    return n;
+}
+
 }  // namespace
 
 int is_attacked(int square, int colour) {
     if (!in_scan_range(square)) return 0;
-    const Attackers& a = ATTACKERS[colour & 1];
-    const int s = square;
-    // Adjacent pieces first, then knights, then slides.
-    if (board[s + a.pawn_dir1] == a.pawn || board[s + a.pawn_dir2] == a.pawn) return 1;
-    for (int k = 0; k < 8; k++)
-        if (board[s + KNIGHT_OFFSETS[k]] == a.knight) return 1;
-    for (int k = 0; k < 4; k++) {
-        int p = board[s + DIAGONAL_DIRS[k]];
-        if (p == a.king) return 1;
-        if (p == EMPTY) p = slide_to(s + DIAGONAL_DIRS[k], DIAGONAL_DIRS[k]);
-        if (p == a.bishop || p == a.queen) return 1;
-    }
-    for (int k = 0; k < 4; k++) {
-        int p = board[s + ORTHOGONAL_DIRS[k]];
-        if (p == a.king) return 1;
-        if (p == EMPTY) p = slide_to(s + ORTHOGONAL_DIRS[k], ORTHOGONAL_DIRS[k]);
-        if (p == a.rook || p == a.queen) return 1;
-    }
-    return 0;
+    return colour & 1 ? scan<true, WHITE>(square) : scan<true, BLACK>(square);
 }
 
 int count_attackers(int square, int colour) {
     if (!on_board(square)) return 0;
-    const Attackers& a = ATTACKERS[colour & 1];
-    const int s = square;
-    int n = 0;
-    for (int d : ORTHOGONAL_DIRS) {
-        int p = board[s + d];
-        if (p == a.king) {
-            n++;
-            continue;
-        }
-        if (p == EMPTY) p = slide_to(s + d, d);
-        if (p == a.rook || p == a.queen) n++;
-    }
-    for (int d : DIAGONAL_DIRS) {
-        int p = board[s + d];
-        if (p == a.king || (p == a.pawn && (d == a.pawn_dir1 || d == a.pawn_dir2))) {
-            n++;
-            continue;
-        }
-        if (p == EMPTY) p = slide_to(s + d, d);
-        if (p == a.bishop || p == a.queen) n++;
-    }
-    for (int d : KNIGHT_OFFSETS)
-        if (board[s + d] == a.knight) n++;
-    return n;
+    return colour & 1 ? scan<false, WHITE>(square) : scan<false, BLACK>(square);
 }
 
 int is_attacked_by_non_king(int square, int colour) {
     if (!in_scan_range(square)) return 0;
-    const Attackers& a = ATTACKERS[colour & 1];
-    const int s = square;
-    for (int d : DIAGONAL_DIRS) {
-        int p = board[s + d];
-        if (p == a.pawn && (d == a.pawn_dir1 || d == a.pawn_dir2)) return 1;
-        if (p == EMPTY) p = slide_to(s + d, d);
-        if (p == a.bishop || p == a.queen) return 1;
-    }
-    for (int d : KNIGHT_OFFSETS)
-        if (board[s + d] == a.knight) return 1;
-    for (int d : ORTHOGONAL_DIRS) {
-        int p = board[s + d];
-        if (p == EMPTY) p = slide_to(s + d, d);
-        if (p == a.rook || p == a.queen) return 1;
-    }
-    return 0;
+    return colour & 1 ? scan<true, WHITE, ~code_bit(WKING)>(square) : scan<true, BLACK, ~code_bit(BKING)>(square);
 }
 
 int in_check() {
@@ -116,17 +114,64 @@ inline int reaches(int k, int d, int t) {
     return s == t;
 }
 
-inline int line_check(int k, int t, int orth, int diag) {
-    if (orth) {
-        if (file_of[t] == file_of[k]) return reaches(k, t > k ? 12 : -12, t);
-        if (rank_of[t] == rank_of[k]) return reaches(k, t > k ? 1 : -1, t);
-    }
-    if (diag) {
-        if (diag_a1h8[t] == diag_a1h8[k]) return reaches(k, t > k ? 13 : -13, t);
-        if (diag_a8h1[t] == diag_a8h1[k]) return reaches(k, t > k ? 11 : -11, t);
-    }
-    return 0;
+// The line from board square a towards board square b, as 1 + its index in
+// LINE_DIRS, 0 when they share none (or either is off the board). A square
+// shares every line with itself; it gets the rank towards h, which a walk
+// from it to itself never reaches.
+struct LineTable {
+    uint8_t v[BOARD_SIZE][BOARD_SIZE];
+};
+
+constexpr int line_index(int d) {
+    int i = 0;
+    while (LINE_DIRS[i] != d) i++;
+    return i;
 }
+
+constexpr LineTable make_line_table() {
+    LineTable t{};
+    for (int a = A1; a <= H8; a++)
+        for (int b = A1; b <= H8; b++) {
+            const int fa = a % 12 - 1, ra = a / 12 - 1, fb = b % 12 - 1, rb = b / 12 - 1;
+            if (fa < 1 || fa > 8 || fb < 1 || fb > 8) continue;
+            int d = 0;
+            if (ra == rb) d = b < a ? -1 : 1;
+            else if (fa == fb) d = b < a ? -12 : 12;
+            else if (fa - ra == fb - rb) d = b < a ? -13 : 13;
+            else if (fa + ra == fb + rb) d = b < a ? -11 : 11;
+            if (d) t.v[a][b] = static_cast<uint8_t>(1 + line_index(d));
+        }
+    return t;
+}
+
+constexpr LineTable LINE_TO = make_line_table();
+static_assert(LINE_TO.v[E1][E8] == 1 + line_index(12) && LINE_TO.v[H8][A1] == 1 + line_index(-13) &&
+              LINE_TO.v[A8][H1] == 1 + line_index(-11) && LINE_TO.v[E4][E4] == 1 + line_index(1) &&
+              LINE_TO.v[A1][B3] == 0 && LINE_TO.v[A1][A1 - 1] == 0);
+
+constexpr uint32_t DIAGONAL_LINES = 0x0f, STRAIGHT_LINES = 0xf0;  // sets of LINE_DIRS indexes
+
+// Per piece code, the lines it moves along.
+constexpr uint32_t SLIDER_LINES[EMPTY + 1] = {
+    0, 0, 0, 0, 0, 0, 0, STRAIGHT_LINES, STRAIGHT_LINES, 0xff, 0xff, DIAGONAL_LINES, DIAGONAL_LINES, 0,
+};
+
+// A contact check by a pawn or knight: bit p of CONTACT[k - t + OFFSET] is
+// set when code p on board square t attacks board square k (between board
+// squares, each of these differences means one file and rank step).
+struct ContactTable {
+    static constexpr int OFFSET = H8 - A1;
+    uint32_t v[2 * OFFSET + 1];
+};
+
+constexpr ContactTable make_contact_table() {
+    ContactTable t{};
+    for (int d : KNIGHT_OFFSETS) t.v[d + ContactTable::OFFSET] |= code_bit(WKNIGHT) | code_bit(BKNIGHT);
+    for (int d : DIAGONAL_DIRS) t.v[d + ContactTable::OFFSET] |= code_bit(d > 0 ? WPAWN : BPAWN);
+    return t;
+}
+
+constexpr ContactTable CONTACT = make_contact_table();
 
 }  // namespace
 
@@ -138,36 +183,19 @@ int gives_check(const Move* moves, int i) {
     const int k = white_to_move ? wking_loc : bking_loc;
     if (!on_board(k)) return 0;
     const int p = board[t];
-    switch (p) {
-        case WPAWN: if (k == t + 11 || k == t + 13) return 1; break;
-        case BPAWN: if (k == t - 11 || k == t - 13) return 1; break;
-        case WKNIGHT:
-        case BKNIGHT:
-            for (int d : KNIGHT_OFFSETS)
-                if (t == k + d) return 1;
-            break;
-        case WKING:
-        case BKING:
-            if (m.castled) return is_attacked(k, mover);
-            break;
-        case WROOK:
-        case BROOK: if (line_check(k, t, 1, 0)) return 1; break;
-        case WQUEEN:
-        case BQUEEN: if (line_check(k, t, 1, 1)) return 1; break;
-        case WBISHOP:
-        case BBISHOP: if (line_check(k, t, 0, 1)) return 1; break;
-        default: break;
+    if (CONTACT.v[k - t + ContactTable::OFFSET] >> p & 1) return 1;
+    if (p == WKING || p == BKING) {
+        if (m.castled) return is_attacked(k, mover);
+    } else if (const int line = LINE_TO.v[k][t]) {
+        if (SLIDER_LINES[p] >> (line - 1) & 1 && reaches(k, LINE_DIRS[line - 1], t)) return 1;
     }
     if (f == 0) return 0;
-    const int rook = mover ? WROOK : BROOK;
-    const int queen = mover ? WQUEEN : BQUEEN;
-    const int bishop = mover ? WBISHOP : BBISHOP;
-    int d, orth;
-    if (rank_of[f] == rank_of[k]) d = f < k ? -1 : 1, orth = 1;
-    else if (file_of[f] == file_of[k]) d = f < k ? -12 : 12, orth = 1;
-    else if (diag_a1h8[f] == diag_a1h8[k]) d = f < k ? -13 : 13, orth = 0;
-    else if (diag_a8h1[f] == diag_a8h1[k]) d = f < k ? -11 : 11, orth = 0;
-    else return 0;
-    int q = slide_to(k, d);
-    return q == queen || q == (orth ? rook : bishop);
+    // Discovered check: the first piece from the king through the vacated
+    // square is a slider of the mover along that line.
+    const int line = LINE_TO.v[k][f];
+    if (!line) return 0;
+    const int q = slide_to(k, LINE_DIRS[line - 1]);
+    const uint32_t own = mover ? code_bit(WQUEEN) | code_bit(WROOK) | code_bit(WBISHOP)
+                               : code_bit(BQUEEN) | code_bit(BROOK) | code_bit(BBISHOP);
+    return own >> q & 1 && SLIDER_LINES[q] >> (line - 1) & 1;
 }

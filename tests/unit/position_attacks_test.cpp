@@ -120,4 +120,43 @@ TEST(Attacks, GivesCheck) {
     EXPECT_EQ(checks(SUICIDE, "4k3/8/8/8/8/8/8/R7 w - -", A1, A8), 0);
 }
 
+// gives_check against the position after the move, for every legal move
+// (en passant left out: a check discovered by the captured pawn is not
+// seen). The positions put kings and sliders on every kind of line, with
+// drops, promotions and castling.
+TEST(Attacks, GivesCheckAgreesWithTheResultingPosition) {
+    struct Case {
+        Variant v;
+        const char* fen;
+        const char* hands;
+    } cases[] = {
+        {NORMAL, "r3k2r/1P3p1p/2n2Bq1/1pbNp3/2B1P1n1/1Q3N2/P1PP1bPP/R3K2R w KQkq -", nullptr},
+        {NORMAL, "r3k2r/1P3p1p/2n2Bq1/1pbNp3/2B1P1n1/1Q3N2/P1PP1bPP/R3K2R b KQkq -", nullptr},
+        {NORMAL, "7k/1B4p1/8/3RK2r/8/5N2/1q4p1/b6Q w - -", nullptr},
+        {NORMAL, "7k/1B4p1/8/3RK2r/8/5N2/1q4p1/b6Q b - -", nullptr},
+        {NORMAL, "b3r3/1N6/2P5/r2K1Q1q/4N3/5P2/3B4/k6B w - -", nullptr},
+        {CRAZYHOUSE, "r1bq1rk1/pppp1ppp/2n2n2/4p3/1bB1P3/2N2N2/PPPP1PPP/R1BQK2R w KQ -", "[NBRQp] [pnbrq]"},
+        {CRAZYHOUSE, "r1bq1rk1/pppp1ppp/2n2n2/4p3/1bB1P3/2N2N2/PPPP1PPP/R1BQK2R b KQ -", "[NBRQp] [pnbrq]"},
+        {CRAZYHOUSE, "8/8/3k4/8/8/4K3/8/8 w - -", "[PNBRQ] [pnbrq]"},
+    };
+    for (const Case& c : cases) {
+        setup(c.v, c.fen, c.hands);
+        const int checked = in_check();
+        Move list[MAX_MOVES];
+        gen_moves(list);
+        const int n = num_moves;
+        int legal = 0;
+        for (int i = 0; i < n; i++) {
+            if (list[i].ep) continue;
+            make_move(list, i);
+            if (check_legal(list, i, checked)) {
+                legal++;
+                EXPECT_EQ(gives_check(list, i), in_check()) << c.fen << " " << move_name(list[i]);
+            }
+            unmake_move(list, i);
+        }
+        EXPECT_GT(legal, 0) << c.fen;
+    }
+}
+
 }  // namespace

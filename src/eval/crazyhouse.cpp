@@ -1,6 +1,5 @@
 #include "eval/crazyhouse.h"
 
-#include <cstddef>
 #include <cstring>
 
 #include "position/attacks.h"
@@ -16,7 +15,7 @@ int rc_zh_tropism[5][7];
 int rc_king_zone_penalty[15][9];
 
 int zh_tropism[5][9];
-uint8_t zh_tropism_map[6][BOARD_SIZE][BOARD_SIZE];
+uint8_t zh_tropism_map[5][BOARD_SIZE][BOARD_SIZE];
 int king_zone_penalty[15][9];
 
 namespace {
@@ -45,66 +44,7 @@ void load_builtin_tables() {
 const bool builtin_ready = (load_builtin_tables(), init_zh_tables(), true);
 
 // Hand-dependent square-table scaling: v >> shift.
-constexpr int scaled(int v, int shift) { return v >> shift; }
-
-// Material plus scaled square table of every piece code but the kings, for
-// each hand shift 0..2, white-relative: one load per piece instead of a
-// switch on the code. Kings and the codes that are not pieces stay 0; the
-// codes of one square share a row of 16, so the index is a shift and an add,
-// and only the squares a1..h8 have rows (fewer cache lines).
-struct PieceSquareTerms {
-    int16_t v[3][H8 - A1 + 1][16];
-};
-
-constexpr PieceSquareTerms make_piece_square_terms() {
-    struct Kind {
-        int code, value;
-        const SquareTable& table;
-    };
-    const Kind kinds[] = {
-        {WPAWN, 100, ZH_WPAWN_PST},     {BPAWN, 100, ZH_BPAWN_PST},   {WKNIGHT, 210, ZH_WKNIGHT_PST},
-        {BKNIGHT, 210, ZH_BKNIGHT_PST}, {WBISHOP, 230, ZH_BISHOP_PST}, {BBISHOP, 230, ZH_BISHOP_PST},
-        {WROOK, 250, ZH_WROOK_PST},     {BROOK, 250, ZH_BROOK_PST},   {WQUEEN, 450, ZH_WQUEEN_PST},
-        {BQUEEN, 450, ZH_BQUEEN_PST},
-    };
-    PieceSquareTerms t{};
-    for (int shift = 0; shift < 3; shift++)
-        for (const Kind& k : kinds)
-            for (int s = A1; s <= H8; s++) {
-                const int v = k.value + scaled(k.table[s], shift);
-                t.v[shift][s - A1][k.code] = static_cast<int16_t>(k.code & 1 ? v : -v);
-            }
-    return t;
-}
-
-constexpr PieceSquareTerms PIECE_SQUARE_TERMS = make_piece_square_terms();
-
-// Offset in zh_tropism_map of the row block of each piece code's kind.
-constexpr std::ptrdiff_t tropism_offset(int kind) { return kind * BOARD_SIZE * BOARD_SIZE; }
-constexpr std::ptrdiff_t TROPISM_OFFSET[EMPTY + 1] = {
-    tropism_offset(ZH_NO_TROPISM), tropism_offset(ZH_PAWN),   tropism_offset(ZH_PAWN),
-    tropism_offset(ZH_KNIGHT),     tropism_offset(ZH_KNIGHT), tropism_offset(ZH_NO_TROPISM),
-    tropism_offset(ZH_NO_TROPISM), tropism_offset(ZH_ROOK),   tropism_offset(ZH_ROOK),
-    tropism_offset(ZH_QUEEN),      tropism_offset(ZH_QUEEN),  tropism_offset(ZH_BISHOP),
-    tropism_offset(ZH_BISHOP),     tropism_offset(ZH_NO_TROPISM),
-};
-
-// Material, scaled square tables and tropism towards the enemy king of the
-// pieces of one side (its king counts 0), white-relative. The tropism map is
-// symmetric, so the enemy king's square comes first: one evaluation reads a
-// few rows of it.
-template <int COLOUR>
-inline int side_terms(int shift, int enemy_king) {
-    const int16_t(*const terms)[16] = PIECE_SQUARE_TERMS.v[shift];
-    const uint8_t* tropism_row = &zh_tropism_map[0][0][0] + enemy_king * BOARD_SIZE;
-    int sum = 0, tropism = 0;
-    for (uint64_t set = side_pieces[COLOUR]; set; set &= set - 1) {
-        const int s = pieces[__builtin_ctzll(set)], p = board[s];
-        sum += terms[s - A1][p];
-        tropism += tropism_row[TROPISM_OFFSET[p] + s];
-    }
-    return COLOUR == WHITE ? sum + tropism : sum - tropism;
-}
+inline int scaled(int v, int shift) { return v >> shift; }
 
 }  // namespace
 
@@ -150,7 +90,21 @@ int zh_score() {
 
     int score = 0;
     const int wk = wking_loc, bk = bking_loc;
-    score += side_terms<WHITE>(ws, bk) + side_terms<BLACK>(bs, wk);
+    walk_pieces([&](int s, int p) {
+        switch (p) {
+            case WPAWN: score += 100 + scaled(ZH_WPAWN_PST[s], ws) + zh_tropism_map[ZH_PAWN][s][bk]; break;
+            case BPAWN: score -= 100 + scaled(ZH_BPAWN_PST[s], bs) + zh_tropism_map[ZH_PAWN][s][wk]; break;
+            case WKNIGHT: score += 210 + scaled(ZH_WKNIGHT_PST[s], ws) + zh_tropism_map[ZH_KNIGHT][s][bk]; break;
+            case BKNIGHT: score -= 210 + scaled(ZH_BKNIGHT_PST[s], bs) + zh_tropism_map[ZH_KNIGHT][s][wk]; break;
+            case WBISHOP: score += 230 + scaled(ZH_BISHOP_PST[s], ws) + zh_tropism_map[ZH_BISHOP][s][bk]; break;
+            case BBISHOP: score -= 230 + scaled(ZH_BISHOP_PST[s], bs) + zh_tropism_map[ZH_BISHOP][s][wk]; break;
+            case WROOK: score += 250 + scaled(ZH_WROOK_PST[s], ws) + zh_tropism_map[ZH_ROOK][s][bk]; break;
+            case BROOK: score -= 250 + scaled(ZH_BROOK_PST[s], bs) + zh_tropism_map[ZH_ROOK][s][wk]; break;
+            case WQUEEN: score += 450 + scaled(ZH_WQUEEN_PST[s], ws) + zh_tropism_map[ZH_QUEEN][s][bk]; break;
+            case BQUEEN: score -= 450 + scaled(ZH_BQUEEN_PST[s], bs) + zh_tropism_map[ZH_QUEEN][s][wk]; break;
+            default: break;
+        }
+    });
 
     // Each king's table is scaled by the opponent's shift.
     score += scaled(ZH_WKING_PST[wk], bs) - scaled(ZH_BKING_PST[bk], ws);

@@ -18,15 +18,13 @@ extern int rc_loaded;         // the configuration file was read
 extern int rc_zh_tropism[5][7];
 extern int rc_king_zone_penalty[15][9];
 
-// Tropism kinds; the kings' block of zh_tropism_map (ZH_NO_TROPISM) stays 0,
-// so that the evaluation walks every piece alike.
-enum : int { ZH_PAWN = 0, ZH_KNIGHT = 1, ZH_BISHOP = 2, ZH_ROOK = 3, ZH_QUEEN = 4, ZH_NO_TROPISM = 5 };
+// Tropism kinds.
+enum : int { ZH_PAWN = 0, ZH_KNIGHT = 1, ZH_BISHOP = 2, ZH_ROOK = 3, ZH_QUEEN = 4 };
 
 // By king distance; entries 0 and 8 are never used.
 extern int zh_tropism[5][9];
-// Per kind, tropism of a piece on [a] towards a king on [b], low 8 bits;
-// symmetric in a and b, 0 unless both are board squares.
-extern uint8_t zh_tropism_map[6][BOARD_SIZE][BOARD_SIZE];
+// Per kind, tropism of a piece on [a] towards a king on [b], low 8 bits.
+extern uint8_t zh_tropism_map[5][BOARD_SIZE][BOARD_SIZE];
 // [opponent's hand in pawns 0..14][attacked squares around the king 0..8]
 extern int king_zone_penalty[15][9];
 

@@ -288,22 +288,21 @@ const PawnSums& pawn_sums(uint64_t wp, uint64_t bp, Terms&& terms) {
 // Empty squares from s outward in direction d, up to the first non-empty one.
 // reach(t) is called for every square the ray reaches, the non-empty one
 // (which may be frame) included: the squares a slider on s attacks.
+// Walked by pointer: one add per step instead of an index add and scale.
 template <class Reach>
 inline int ray_empties(int s, int d, Reach&& reach) {
-    int n = 0, t = s + d;
-    for (; board[t] == EMPTY; t += d) {
-        reach(t);
+    int n = 0;
+    const auto* t = board + s + d;
+    for (; *t == EMPTY; t += d) {
+        reach(static_cast<int>(t - board));
         n++;
     }
-    reach(t);
+    reach(static_cast<int>(t - board));
     return n;
 }
 
 inline int ray_empties(int s, int d) {
-    // Walked by pointer: one add per step instead of an index add and scale.
-    int n = 0;
-    for (const auto* t = board + s + d; *t == EMPTY; t += d) n++;
-    return n;
+    return ray_empties(s, d, [](int) {});
 }
 
 template <class Reach>

@@ -279,23 +279,23 @@ int search(int alpha, int beta, int depth, int is_null) {
         const bool pawn_push_rules = variant == NORMAL || variant == SUICIDE || variant == LOSERS;
         const uint32_t history_slot = static_cast<uint32_t>(game_ply + ply);  // child's ply index
         const bool eval_at_child = depth <= 2 || variant == LOSERS;
+        // A child probes the tables first: its loads start before the move
+        // is made, and the next child's while this one is searched.
+        auto start_loads = [&](int k) {
+            const uint32_t key = hash_after(list[k]);
+            prefetch_tt(key);
+            if (eval_at_child) prefetch_ecache(key);
+        };
+        int loading = -1;  // the child whose loads were started one move ahead
         int first = 1;
         MovePicker picker(scores, count, list, exchange);
         for (;;) {
             const int i = picker.next();
             if (i < 0) break;
             const Move& mv = list[i];
-            // The child probes the tables first: start the loads now, and
-            // the next child's while this one is searched.
-            const uint32_t child = hash_after(mv);
-            prefetch_tt(child);
-            if (eval_at_child) prefetch_ecache(child);
-            const int following = picker.peek();
-            if (following >= 0) {
-                const uint32_t key = hash_after(list[following]);
-                prefetch_tt(key);
-                if (eval_at_child) prefetch_ecache(key);
-            }
+            if (i != loading) start_loads(i);
+            loading = picker.peek();
+            if (loading >= 0) start_loads(loading);
             make_move(list, i);
             hash_history[history_slot] = hash;
             path[ply] = mv;

@@ -93,12 +93,10 @@ struct UciEngine {
         to = fdopen(in[1], "w");
         from = fdopen(out[0], "r");
         send("uci");
-        char buf[8192];
-        while (std::fgets(buf, sizeof buf, from)) {
-            if (std::strncmp(buf, "id name ", 8) == 0) name.assign(buf + 8, std::strcspn(buf + 8, "\r\n"));
-            if (std::strncmp(buf, "uciok", 5) == 0) return 1;
-        }
-        return 0;
+        std::string id;
+        if (!wait_for("id name ", &id)) return 0;
+        name = id.substr(8, id.find_first_of("\r\n") - 8);
+        return wait_for("uciok");
     }
     void send(const std::string& line) {
         std::fprintf(to, "%s\n", line.c_str());

@@ -12,20 +12,13 @@ optional=""
 for pkg in clang llvm; do
     dpkg -s "$pkg" >/dev/null 2>&1 || optional="$optional $pkg"
 done
-if [ -z "$need" ]; then
-    [ -z "$optional" ] && exit 0
-    if [ "$(id -u)" = 0 ]; then
-        echo "Installing:$optional"
-        apt-get update -q && DEBIAN_FRONTEND=noninteractive apt-get install -y -q $optional || true
-    fi
-    exit 0
-fi
-need="$need$optional"
+[ -z "$need$optional" ] && exit 0
 if [ "$(id -u)" = 0 ]; then
-    echo "Installing:$need"
-    apt-get update -q && DEBIAN_FRONTEND=noninteractive apt-get install -y -q $need
-else
-    echo "Missing packages:$need"
-    echo "Run: sudo apt-get update && sudo apt-get install -y$need"
+    echo "Installing:$need$optional"
+    # Only a missing required package is an error.
+    apt-get update -q && DEBIAN_FRONTEND=noninteractive apt-get install -y -q $need $optional || [ -z "$need" ]
+elif [ -n "$need" ]; then
+    echo "Missing packages:$need$optional"
+    echo "Run: sudo apt-get update && sudo apt-get install -y$need$optional"
     exit 1
 fi

@@ -26,8 +26,10 @@ int no_move_outcome() {
     return in_check() ? -1 : 0;
 }
 
-int losers_bare_king() {
-    if (variant != LOSERS) return 0;
+int losers_bare_king() { return losers_bare_king_winner() >= 0; }
+
+int losers_bare_king_winner() {
+    if (variant != LOSERS) return -1;
     int white_rest = 0, black_rest = 0;
     for (int n = 1; n < PIECE_SLOTS; n++) {
         const int s = pieces[n];
@@ -37,5 +39,6 @@ int losers_bare_king() {
         if (p & 1) white_rest++;
         else black_rest++;
     }
-    return white_rest == 0 || black_rest == 0;
+    if (white_rest == 0) return WHITE;
+    return black_rest == 0 ? BLACK : -1;
 }

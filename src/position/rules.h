@@ -19,3 +19,6 @@ int no_move_outcome();
 // Losers: 1 when a side has nothing left but its king (that side has won and
 // the game is over), else 0. Always 0 in the other rule sets.
 int losers_bare_king();
+// Losers: the side (WHITE or BLACK) left with nothing but its king, white
+// when both are; -1 when neither is or in the other rule sets.
+int losers_bare_king_winner();

@@ -51,6 +51,15 @@ bool is_no_move(const Move& m) { return m.from == dummy_move.from && m.target ==
 
 bool marked_lost(int i) { return i < MAX_PLY && root_lost[i]; }
 
+// Losers: a side left with its king alone has won, so there is no move to
+// choose. The result is set unless this is a ponder search.
+bool bare_king_ended_game() {
+    const int winner = losers_bare_king_winner();
+    if (winner < 0) return false;
+    if (!pondering) game_result = winner == WHITE ? RESULT_WHITE_MATES : RESULT_BLACK_MATES;
+    return true;
+}
+
 void copy_pv_to_root(const Move& m) {
     int len = pv_len[2];
     if (len < 2) len = 2;
@@ -276,6 +285,7 @@ Move think() {
         if ((analyze_mode || pondering) && input_pending()) return dummy_move;
 
         search_start = read_clock();
+        if (bare_king_ended_game()) return dummy_move;
 
         int last_legal = count_legal_root_moves(list);
         int root_count = num_moves;

@@ -127,6 +127,14 @@ const ThinkCase THINK_CASES[] = {
     {"suicide_blocked_more_loses", SUICIDE, "8/8/8/p7/P7/P7/8/8 w - -", WHITE, RESULT_BLACK_MATES, ""},
     {"giveaway_blocked_wins", SUICIDE, "8/8/8/p7/P7/P7/8/8 w - -", WHITE, RESULT_WHITE_MATES, "", 1},
     {"losers_stalemated_wins", LOSERS, "7k/8/8/8/8/1q6/8/K7 w - -", WHITE, RESULT_WHITE_MATES, ""},
+    // Losers: a side with nothing but its king has won; no move is played,
+    // whichever side is to move (with both kings bare white is counted first).
+    {"losers_bare_king_to_move_wins", LOSERS, "k7/8/8/8/8/8/8/q3K3 w - -", WHITE, RESULT_WHITE_MATES, ""},
+    {"losers_bare_king_black_wins", LOSERS, "4k3/8/8/8/8/8/8/4K2R b - -", BLACK, RESULT_BLACK_MATES, ""},
+    {"losers_opponent_bare_king_won", LOSERS, "4k3/8/8/8/8/8/8/4K2R w - -", WHITE, RESULT_BLACK_MATES, ""},
+    {"losers_both_kings_bare", LOSERS, "8/8/8/8/8/8/8/4K2k w - -", WHITE, RESULT_WHITE_MATES, ""},
+    // One legal move: the game is over all the same.
+    {"losers_bare_king_only_move", LOSERS, "8/8/8/8/8/8/1q6/K6k w - -", WHITE, RESULT_WHITE_MATES, ""},
     // b2b4 leaves black without moves and with more pieces: white wins by it.
     // (Three pieces: with more, the proof-number search may pick a longer win.)
     {"suicide_stalemating_the_side_with_more", SUICIDE, "8/8/1p6/1p6/8/8/1P6/8 w - -", WHITE,

@@ -425,13 +425,17 @@ Move think() {
                     continue;
                 }
             }
-            if (all_root_lost) best = saved;
+            // A refutation without another move to offer keeps the searched one.
+            if (all_root_lost || is_no_move(best)) best = saved;
         }
 
         if (restarts > 0 && xboard_mode) {
-            char san[32];
-            move_to_san(san, best);
-            std::printf("tellics whisper %d restart(s), ended up with %s\n", restarts, san);
+            // (No move when input stopped the last pass before it had one.)
+            if (!is_no_move(best)) {
+                char san[32];
+                move_to_san(san, best);
+                std::printf("tellics whisper %d restart(s), ended up with %s\n", restarts, san);
+            }
             game_result = RESULT_NONE;
         }
 

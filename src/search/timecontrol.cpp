@@ -123,7 +123,10 @@ int input_pending() {
                         root_moves_left, legal_root_moves, root_move_text);
         return 0;
     }
-    if (c != EOF) std::ungetc(c, stdin);
+    // End of input stops only a ponder or analysis search, which has no end
+    // of its own: a search for a move completes, and the loop then reads it.
+    if (c == EOF) return pondering;
+    std::ungetc(c, stdin);
     if (pondering) return 1;
     return (variant == CRAZYHOUSE || variant == BUGHOUSE) ? 0 : 1;
 }

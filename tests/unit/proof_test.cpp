@@ -359,4 +359,29 @@ TEST_F(Proof, RefutedMovesRestartTheThink) {
     EXPECT_NE(coord(m), coord(dummy_move));
 }
 
+// More losing moves than restarts (fairy-stockfish: mate -3), and no time
+// for the proof-number search to suggest one: after the last restart the
+// think keeps the move its search chose, and the whisper names that move.
+TEST_F(Proof, LastRestartKeepsTheSearchedMove) {
+    setup(SUICIDE, "8/1B6/8/6rb/8/8/8/7B w - - 0 1");
+    xboard_mode = 2;
+    post_thinking = 1;
+    fixed_move_time = 2;
+    max_depth = 2;
+    testing::internal::CaptureStdout();
+    const Move m = think();
+    const std::string out = testing::internal::GetCapturedStdout();
+    xboard_mode = 0;
+    post_thinking = 0;
+    ASSERT_GT(legal_root_moves, 10);
+    EXPECT_EQ(restarts, 10);
+    ASSERT_NE(coord(m), coord(dummy_move));
+    char san[MOVE_TEXT_SIZE];
+    move_to_san(san, m);
+    EXPECT_NE(out.find("tellics whisper 10 restart(s), ended up with " + std::string(san) + "\n"), std::string::npos)
+        << out;
+    // It is one of the moves the search chose, not the last one generated.
+    EXPECT_NE(out.find(std::string(" ") + san + " "), std::string::npos) << out;
+}
+
 }  // namespace

@@ -139,11 +139,27 @@ TEST_F(PipedInput, DotPrintsStatusLine) {
     node_count = 0;
 }
 
-TEST_F(PipedInput, EndOfInputStops) {
+// End of input never blocks the poll; it ends only a search that would not
+// end by itself (pondering, analysis). A search for a move completes, and
+// the loop then reads the end.
+TEST_F(PipedInput, EndOfInputEndsOnlyEndlessSearches) {
     close(write_fd);
     write_fd = -1;
-    EXPECT_EQ(input_waiting(stdin), 1);
-    EXPECT_EQ(input_pending(), 1);
+    struct Case {
+        Variant v;
+        int pondering;
+        int stops;
+    } cases[] = {
+        {NORMAL, 0, 0}, {LOSERS, 0, 0}, {SUICIDE, 0, 0}, {CRAZYHOUSE, 0, 0},
+        {NORMAL, 1, 1}, {LOSERS, 1, 1}, {CRAZYHOUSE, 1, 1},
+    };
+    for (const auto& c : cases) {
+        variant = c.v;
+        pondering = c.pondering;
+        EXPECT_EQ(input_waiting(stdin), 1);
+        EXPECT_EQ(input_pending(), c.stops) << "variant " << c.v << " pondering " << c.pondering;
+        EXPECT_EQ(input_pending(), c.stops) << "asked again";
+    }
     EXPECT_EQ(next_line(), "<eof>");
 }
 

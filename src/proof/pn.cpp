@@ -17,6 +17,7 @@
 #include "search/search.h"
 #include "search/timecontrol.h"
 #include "search/tt.h"
+#include "stb/build.h"
 #include "stb/stb.h"
 
 Move pn_move;
@@ -222,6 +223,51 @@ void print_proved_line() {
         }
     }
     std::printf("\n");
+}
+
+// A suicide root that the endgame tables decide, with a move to play: its
+// table value for the side to move, and in best the move the tables rank
+// first (no move when no table values the moves). 0 when the tables leave
+// the root to the search (no entry, a draw) or it has no move on the board.
+int table_decided_root(Move* best) {
+    if (variant != SUICIDE || num_pieces > 3 || !stb_loaded) return 0;
+    const int value = stb_probe(white_to_move);
+    if (value == STB_UNKNOWN || value == 0) return 0;
+    Move list[MAX_MOVES];
+    const int count = gen_rule_moves(list, 0);
+    int best_value = STB_UNKNOWN;
+    for (int i = 0; i < count; i++) {
+        make_move(list, i);
+        const int v = stb_move_value();
+        unmake_move(list, i);
+        if (v != STB_UNKNOWN && v > best_value) {
+            best_value = v;
+            *best = list[i];
+        }
+    }
+    return count > 0 ? value : 0;
+}
+
+// Table values count moves: 126, 124, ... win by the next move, one move
+// later, ...; -127, -125, ... lose in the same way.
+int table_distance(int value) { return value > 0 ? (128 - value) / 2 : (value + 129) / 2; }
+
+// The verdict of a table-decided root: the game goes on, so no result is
+// claimed; a win is announced as a proved one is.
+void print_table_verdict(int value, const Move& best) {
+    const int moves = table_distance(value);
+    char text[MOVE_TEXT_SIZE] = "";
+    if (best.from || best.target) move_to_coord(text, best);
+    std::printf("This position is %s.\n", value > 0 ? "WON" : "LOST");
+    std::printf("PV: %s%s\n", text, text[0] ? " " : "");
+    std::printf("Endgame tables: %s in %d move%s.\n", value > 0 ? "won" : "lost", moves, moves == 1 ? "" : "s");
+    pn_move = best;
+    if (value < 0) return;
+    pn_forced_win = 1;
+    if (!win_announced && xboard_mode && post_thinking) {
+        win_announced = 1;
+        std::printf("tellics kibitz Forced win in %d moves.\n", moves);
+    }
 }
 
 }  // namespace
@@ -464,7 +510,9 @@ void prove_position() {
         return;
     }
     pn_evaluate(root);
-    if (root->value == PN_FALSE) {
+    Move table_move = dummy_move;
+    const int table_value = table_decided_root(&table_move);
+    if (root->value == PN_FALSE && !table_value) {
         pn_move = dummy_move;
         pn_end();
         restore_state(saved);
@@ -485,7 +533,9 @@ void prove_position() {
     else if (!xboard_mode)
         std::printf("Time : %f\n", elapsed_cs(read_clock(), start) * 0.01);
 
-    if (root->proof != 0 && root->disproof != 0) {
+    if (table_value) {
+        print_table_verdict(table_value, table_move);
+    } else if (root->proof != 0 && root->disproof != 0) {
         root->value = PN_UNKNOWN;
         std::printf("This position is UNKNOWN.\n");
         pn_move = dummy_move;

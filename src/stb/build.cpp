@@ -272,6 +272,11 @@ void run_passes(signed char* table, int size, F&& pass) {
 
 int stb_child_value() { return child_value(nullptr, nullptr); }
 
+int stb_move_value() {
+    int warned = 0;
+    return child_value(nullptr, &warned);
+}
+
 void build_two_piece(int white_piece, int black_piece, signed char* table) {
     const int a = white_code(white_piece), b = black_code(black_piece);
     start_table(table, STB_TWO_SIZE);

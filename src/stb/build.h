@@ -3,6 +3,8 @@
 
 // Value of the current position for the side that has just moved into it.
 int stb_child_value();
+// The same without the generator's near-zero warning (for play).
+int stb_move_value();
 
 // Fills one two-piece table; table must be its slot of stb_two_piece, where
 // the probe reads the positions that keep both pieces.

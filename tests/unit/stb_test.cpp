@@ -9,8 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "position/notation.h"
 #include "position_setup.h"
+#include "proof/pn.h"
 #include "search_setup.h"
+#include "snapshot.h"
 #include "stb/build.h"
 #include "stb/probe.h"
 #include "stb/stb.h"
@@ -421,6 +424,93 @@ TEST_F(Stb, SearchScoresTablePositions) {
         }
         ply = 0;
     }
+}
+
+}  // namespace
+
+namespace {
+
+// "prove" on a root that the tables decide: the verdict, the tables' move as
+// the line and the distance, and no result claimed, as the game goes on.
+// Only a side that has won on the board (here: no pieces left) is claimed.
+// Verdicts, distances and winning moves from fairy-stockfish ("score mate N",
+// every move of that score listed).
+TEST_F(Stb, ProveOnATableRootClaimsNothing) {
+    std::vector<signed char> t(STB_THREE_SIZE);
+    testing::internal::CaptureStdout();
+    build_three_piece(WKING, BKNIGHT, BROOK, t.data());
+    testing::internal::GetCapturedStdout();
+    char name[32];
+    stb_three_piece_name(WKING, BKNIGHT, BROOK, name, sizeof name);
+    ASSERT_EQ(stb_write_table(name, t.data(), STB_THREE_SIZE, 4096), 1);
+    fresh_tables();
+    clear_search_state();
+    quiet_search_settings();
+    win_announced = 0;
+    struct Case {
+        const char* fen;
+        const char* expected;  // the output from the verdict on, with "%s" for the move
+        const char* moves;     // the moves the line may start with
+        int result;
+    } cases[] = {
+        {"8/8/8/8/2p5/8/8/7K w - - 0 1", "This position is WON.\nPV: %s \nEndgame tables: won in 4 moves.\n",
+         "h1g1 h1g2", RESULT_NONE},
+        {"8/8/8/8/2p5/8/8/6K1 b - - 0 1", "This position is LOST.\nPV: %s \nEndgame tables: lost in 4 moves.\n",
+         "c4c3", RESULT_NONE},
+        {"8/8/8/8/8/3k4/2R5/8 w - - 0 1", "This position is WON.\nPV: %s \nEndgame tables: won in 1 move.\n",
+         "c2c3 c2c4 c2d2 c2e2", RESULT_NONE},
+        {"8/8/8/8/8/3k4/2R5/8 b - - 0 1", "This position is LOST.\nPV: %s \nEndgame tables: lost in 1 move.\n",
+         "d3c2", RESULT_NONE},
+        {"8/8/8/8/8/3k2N1/2R5/8 w - - 0 1", "This position is WON.\nPV: %s \nEndgame tables: won in 2 moves.\n",
+         "c2d2 g3f1", RESULT_NONE},
+        {"8/8/8/8/8/8/8/r7 w - - 0 1", "This position is WON.\nPV: %s\n1-0 {White mates}\n\n", "", RESULT_WHITE_MATES},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fen);
+        setup(SUICIDE, c.fen);
+        game_result = RESULT_NONE;
+        pn_move = dummy_move;
+        pn_time_budget = 6000;
+        const PositionSnapshot before = PositionSnapshot::take();
+        testing::internal::CaptureStdout();
+        prove_position();
+        const std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(PositionSnapshot::take().diff(before), "");
+        EXPECT_EQ(game_result, c.result);
+        char move[MOVE_TEXT_SIZE] = "";
+        if (pn_move.from || pn_move.target) move_to_coord(move, pn_move);
+        const std::string allowed = std::string(" ") + c.moves + " ";
+        EXPECT_NE(allowed.find(std::string(" ") + move + " "), std::string::npos) << move;
+        char expected[256];
+        std::snprintf(expected, sizeof expected, c.expected, c.moves[0] ? move : "");
+        const size_t at = out.find("This position is ");
+        ASSERT_NE(at, std::string::npos) << out;
+        EXPECT_EQ(out.substr(at), expected);
+    }
+
+    // Under an interface a table win is announced once, as a proved one is;
+    // the game goes on: the engine then plays a winning move.
+    setup(SUICIDE, "8/8/8/8/8/3k2N1/2R5/8 w - - 0 1");
+    game_result = RESULT_NONE;
+    xboard_mode = 2;
+    post_thinking = 1;
+    testing::internal::CaptureStdout();
+    prove_position();
+    prove_position();
+    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string told = "tellics kibitz Forced win in 2 moves.\n";
+    ASSERT_NE(out.find(told), std::string::npos) << out;
+    EXPECT_EQ(out.find(told, out.find(told) + 1), std::string::npos) << out;
+    testing::internal::CaptureStdout();
+    const Move m = think();
+    testing::internal::GetCapturedStdout();
+    xboard_mode = 0;
+    post_thinking = 0;
+    ply = 0;
+    EXPECT_EQ(game_result, RESULT_NONE);
+    char text[MOVE_TEXT_SIZE] = "";
+    if (m.from || m.target) move_to_coord(text, m);
+    EXPECT_TRUE(std::string(text) == "c2d2" || std::string(text) == "g3f1") << text;
 }
 
 }  // namespace

@@ -11,6 +11,9 @@ extern int edit_color;  // 0 white, 1 black
 extern int force_mode;
 extern int fritz_mode;
 extern int perft_depth;
+// Set by "undo" at the console when it leaves Kolvo to move: Kolvo does not
+// think until the next input line has been handled.
+extern int undo_waits;
 
 // Reads an optionally signed decimal number after blanks, clamped to the int
 // range. Returns 1 and advances *s past it when one was read (the command

@@ -76,6 +76,7 @@ void reset_game(int clear_tables) {
     game_ply = 0;
     book_learn_count = 0;
     own_rating = opp_rating = 2000;
+    forget_hint();
 }
 
 int read_seconds_line() {

@@ -164,7 +164,7 @@ void explain_coordinate(const char* text, char* reason, size_t size) {
         if (compare_nocase(coord, text) == 0) {
             if (!legal_at(list, i, checked))
                 std::snprintf(reason, size, checked ? "the king stays in check" : "leaves the king in check");
-            else
+            else if (variant == LOSERS)
                 std::snprintf(reason, size, "a capture is compulsory");
             return;
         }
@@ -190,13 +190,22 @@ void explain_coordinate(const char* text, char* reason, size_t size) {
         return;
     }
     if (typed > 4) {
-        std::snprintf(reason, size, "%s to %s is no promotion", PIECE_NAME[code], to_name);
+        std::snprintf(reason, size, "only a pawn reaching the last rank is promoted");
         return;
     }
     std::snprintf(reason, size, "the %s on %s cannot go to %s", PIECE_NAME[code], from_name, to_name);
 }
 
+bool ends_in_blank(const char* text) {
+    const size_t n = std::strlen(text);
+    return n > 0 && (text[n - 1] == ' ' || text[n - 1] == '\t');
+}
+
 void explain_san(const char* text, char* reason, size_t size) {
+    if (ends_in_blank(text)) {
+        std::snprintf(reason, size, "unexpected text after the move");
+        return;
+    }
     char s[32];
     if (!strip_marks(text, s, sizeof s)) {
         reason[0] = '\0';
@@ -213,7 +222,7 @@ void explain_san(const char* text, char* reason, size_t size) {
         const int checked = in_check();
         const int count = generate_all(list);
         if (find_san_move(s, list, count, checked) >= 0) {
-            std::snprintf(reason, size, "a capture is compulsory");
+            if (variant == LOSERS) std::snprintf(reason, size, "a capture is compulsory");
             return;
         }
         if (variant == SUICIDE && only_captures(list, count)) {
@@ -245,8 +254,15 @@ void explain_san(const char* text, char* reason, size_t size) {
 }  // namespace
 
 int looks_like_san(const char* text) {
+    // Trailing blanks do not make a word of a move (it is refused for them).
+    char trimmed[32];
+    size_t n = std::strlen(text);
+    while (n > 0 && (text[n - 1] == ' ' || text[n - 1] == '\t')) n--;
+    if (n == 0 || n >= sizeof trimmed) return 0;
+    std::memcpy(trimmed, text, n);
+    trimmed[n] = '\0';
     char s[32];
-    if (!strip_marks(text, s, sizeof s)) return 0;
+    if (!strip_marks(trimmed, s, sizeof s)) return 0;
     if (is_castling(s)) return 1;
     const char* p = s;
     if (std::strchr("KQRBN", *p)) p++;
@@ -288,14 +304,29 @@ void print_game_state(FILE* out) {
     if (variant != CRAZYHOUSE && variant != BUGHOUSE) return;
     static const int ORDER[] = {WQUEEN, WROOK, WBISHOP, WKNIGHT, WPAWN};
     static const char LETTER[] = "QRBNP";
+    int counts[2][5];
+    for (int side = 0; side < 2; side++)
+        for (int k = 0; k < 5; k++) counts[side][k] = holding[side][ORDER[k] + side];
+    // In bughouse the search adds pieces the partner's game may bring to the
+    // opponent's hand; the interface's last "holding" text has the real hands.
+    if (variant == BUGHOUSE && holding_text[0]) {
+        std::memset(counts, 0, sizeof counts);
+        const char* p = holding_text;
+        for (int side = 0; side < 2; side++) {
+            p = std::strchr(p, '[');
+            if (!p) break;
+            for (p++; *p && *p != ']'; p++) {
+                const char* k = std::strchr(LETTER, *p >= 'a' ? *p - 'a' + 'A' : *p);
+                if (k && *k) counts[side][k - LETTER]++;
+            }
+        }
+    }
     for (int side = 0; side < 2; side++) {
         char text[2 * 5 * MAX_HELD + 2] = "";
         size_t len = 0;
-        for (int k = 0; k < 5; k++) {
-            const int code = ORDER[k] + side;
-            for (int n = 0; n < holding[side][code] && n < MAX_HELD; n++)
+        for (int k = 0; k < 5; k++)
+            for (int n = 0; n < counts[side][k] && n < MAX_HELD; n++)
                 len += std::snprintf(text + len, sizeof text - len, " %c", LETTER[k]);
-        }
         std::fprintf(out, "%s in hand:%s\n", side ? "Black" : "White", len ? text : " -");
     }
 }

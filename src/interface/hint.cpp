@@ -90,6 +90,8 @@ void remember_hint(const Move& played) {
     have_hint = !is_no_move(hint_move);
 }
 
+void forget_hint() { have_hint = false; }
+
 int find_hint(Move* m) {
     if (have_hint && same_key(hint_key, current_key()) && legal_here(hint_move, m)) return 1;
     Move moves[MAX_LISTED];
@@ -124,29 +126,68 @@ void print_hint() {
     std::printf("Hint: %s\n", text);
 }
 
+namespace {
+
+// Sorts moves[0..n) by weight, greatest first, keeping the order of equals.
+void sort_by_weight(Move* moves, long* weights, int n) {
+    for (int i = 1; i < n; i++) {
+        const Move m = moves[i];
+        const long w = weights[i];
+        int j = i;
+        for (; j > 0 && weights[j - 1] < w; j--) {
+            moves[j] = moves[j - 1];
+            weights[j] = weights[j - 1];
+        }
+        moves[j] = m;
+        weights[j] = w;
+    }
+}
+
+// One listed move: coordinates, SAN and weight.
+void print_book_line(const Move& m, long weight, const BookEntry* e) {
+    char coord[MOVE_TEXT_SIZE], san[MOVE_TEXT_SIZE];
+    move_to_coord(coord, m);
+    const int saved = ply;
+    ply = 1;
+    move_to_san(san, m);
+    ply = saved;
+    std::printf("  %-6s %-8s weight %ld", coord, san, weight);
+    if (e)
+        std::printf(" (played %lu, learned %d)", static_cast<unsigned long>(e->played), static_cast<int>(e->learned));
+    std::printf("\n");
+}
+
+}  // namespace
+
 void print_book_moves() {
     Move moves[MAX_LISTED];
-    int weights[MAX_LISTED];
+    int counts[MAX_LISTED];
+    long weights[MAX_LISTED];
     bool any = false;
-    char text[MOVE_TEXT_SIZE];
-    const int n = count_text_book_moves(moves, weights);
+    const int n = count_text_book_moves(moves, counts);
     if (n > 0) {
         any = true;
-        std::printf(" Text book %s:\n", text_book_name(variant));
-        for (int i = 0; i < n; i++) {
-            move_to_coord(text, moves[i]);
-            std::printf("  %-6s weight %d\n", text, weights[i]);
-        }
+        for (int i = 0; i < n; i++) weights[i] = counts[i];
+        sort_by_weight(moves, weights, n);
+        std::printf(" Text book %s (weight: lines):\n", text_book_name(variant));
+        for (int i = 0; i < n; i++) print_book_line(moves[i], weights[i], nullptr);
     }
     BookEntry entries[MAX_LISTED];
     const int b = list_binbook_moves(moves, entries, MAX_LISTED);
     if (b > 0) {
         any = true;
-        std::printf(" BinBook %s:\n", binbook_name(variant));
+        // Sorted through an index so that each move keeps its record.
+        Move order[MAX_LISTED];
         for (int i = 0; i < b; i++) {
-            move_to_coord(text, moves[i]);
-            std::printf("  %-6s weight %ld (played %lu, learned %d)\n", text, binbook_weight(entries[i]),
-                        static_cast<unsigned long>(entries[i].played), static_cast<int>(entries[i].learned));
+            order[i] = moves[i];
+            weights[i] = binbook_weight(entries[i]);
+        }
+        sort_by_weight(order, weights, b);
+        std::printf(" BinBook %s (weight: played + learned):\n", binbook_name(variant));
+        for (int i = 0; i < b; i++) {
+            int k = 0;
+            while (k < b && !same_move(moves[k], order[i])) k++;
+            print_book_line(order[i], weights[i], &entries[k]);
         }
     }
     if (!any) std::printf(" No book moves for this position.\n");

@@ -9,6 +9,8 @@
 // search of the current position (pondering, analysis: its first move).
 // A search that completed no iteration leaves the old hint.
 void remember_hint(const Move& played);
+// Drops the remembered move (a new game).
+void forget_hint();
 
 // The hint for the current position: the remembered move when it was
 // found for this very position and is legal here, else the book move with

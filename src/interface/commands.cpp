@@ -805,6 +805,13 @@ bool matches(const Command& c, const char* line) {
 
 }  // namespace
 
+int command_words(const char** out, int max) {
+    int n = 0;
+    for (const Command& c : COMMANDS)
+        if (c.word && n < max) out[n++] = c.word;
+    return n;
+}
+
 int run_command(char* line) {
     for (const Command& c : COMMANDS)
         if (matches(c, line) && c.handler(line)) return 1;

@@ -32,6 +32,10 @@ void reset_game(int clear_tables);
 // negative one, held below INT_MAX / 100 so that centiseconds fit an int.
 int read_seconds_line();
 
+// The words of the command table in its order (the edit-mode row has
+// none); returns how many were written to out, at most max.
+int command_words(const char** out, int max);
+
 // Runs the first command that matches the (already lower-cased) line.
 // Returns 0 when no command matched.
 int run_command(char* line);

@@ -271,7 +271,9 @@ TEST_F(ConsoleCommands, NumberCommandsSayWhatTheyExpectedAndKeepTheValue) {
             xboard_mode = mode;
             const Settings before = Settings::take();
             EXPECT_EQ(run(c.line), mode ? c.xboard : c.console) << c.line << (mode ? " (xboard)" : "");
-            if (mode == 0 && !c.changes) EXPECT_TRUE(Settings::take() == before) << c.line;
+            if (mode == 0 && !c.changes) {
+                EXPECT_TRUE(Settings::take() == before) << c.line;
+            }
         }
     }
 }
@@ -350,6 +352,26 @@ TEST_F(ConsoleCommands, UndoAfterKolvosMoveWaitsForTheNextLine) {
     record_game_move(legal_move("e7e5"), "e7e5");
     EXPECT_EQ(run("undo"), "Move number : 2\n");
     EXPECT_EQ(undo_waits, 0);
+}
+
+TEST_F(ConsoleCommands, HelpNamesEveryCommand) {
+    const std::string help = run("help");
+    const char* words[128];
+    const int n = command_words(words, 128);
+    ASSERT_GT(n, 0);
+    for (int i = 0; i < n; i++) {
+        // A whole word of the text: blanks, '/', ',' or quotes around it.
+        bool found = false;
+        for (size_t at = help.find(words[i]); at != std::string::npos && !found;
+             at = help.find(words[i], at + 1)) {
+            const char before = at ? help[at - 1] : ' ';
+            const char after = help[at + std::strlen(words[i])];
+            found = std::strchr(" ('$", before) && std::strchr(" ,)'\n", after);
+            if (words[i][0] == '$' || words[i][0] == '.' || words[i][0] == '?') found = found || before == ' ';
+        }
+        EXPECT_TRUE(found) << words[i];
+    }
+    EXPECT_EQ(display_on, 0);  // help also hides the diagram
 }
 
 class Hint : public BookDir {

@@ -7,8 +7,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include <unistd.h>
-
 #include "book/binbook.h"
 #include "book/learn.h"
 #include "book/textbook.h"
@@ -572,7 +570,7 @@ int cmd_st(char* line) {
 
 int cmd_book(char*) {
     // A person at a terminal who mistyped the file name keeps the game.
-    build_binbook(at_console() && isatty(STDIN_FILENO));
+    build_binbook(at_console() && input_is_terminal(stdin));
     return 1;
 }
 

@@ -60,7 +60,11 @@ VARIANTS = ["normal", "crazyhouse", "bughouse", "suicide", "giveaway", "losers",
 MOVES = ["e2e4", "d2d4", "g1f3", "e7e5", "d7d5", "g8f6", "e4d5", "d8d5", "e1g1", "e8g8", "e1c1",
          "b7b8q", "a7a8n", "e7e8k", "g2g1q", "P@e4", "N@f3", "q@d4", "p@e5", "P@a8", "K@e4",
          "a1h8", "h8a1", "e2e5", "e9e4", "i2i4", "e2e4q", "e2e4x", "@@e4", "a0a0", "E2E4",
-         "e1e2", "d1h5", "f1c4", "h5f7", "c4f7", "e5d6", "b2b3", "a2a1", "h7h8r"]
+         "e1e2", "d1h5", "f1c4", "h5f7", "c4f7", "e5d6", "b2b3", "a2a1", "h7h8r",
+         # standard notation, read at the console
+         "Nf3", "nf3", "e4", "Pe4", "exd5", "bxc3", "Bxc3", "Nbd2", "N1d2", "Ng1f3", "O-O",
+         "0-0-0", "o-o", "O-O-O+", "e8=Q", "e8q", "a1=N#", "Qxf7#", "Kd1+", "Rxa8!?", "R1e2",
+         "Nf3 ", "exd5e", "Nxx5", "Z@e4"]
 
 # Opening lines with captures, for game fragments that fill and empty the hands.
 GAME_LINES = [
@@ -82,7 +86,7 @@ PLAIN = ["new", "force", "go", "white", "black", "post", "nopost", "random", "ha
          "$partner alice", "ptell go", "ptell sit", "ptell x", "ptell ---trades",
          "ptell ?", "warranty", "distribution", "st", "sd", "perft", "time", "level",
          "rating", "holding", "variant", "setboard", "ping", "#", "c", "xboard",
-         "protover 2", "protover 1"]
+         "protover 2", "protover 1", "hint", "bk", "stop", "hlep"]
 
 EDIT_LINES = ["#", "c", "Ke1", "Ke8", "Kh1", "ka8", "Pe4", "pd5", "Qd1", "Rh8", "Xe4", "Zz9",
               "Pa1", "Ph8", "Ki9", "Bb", "N@@", "Nf3extra", "."]
@@ -303,6 +307,15 @@ def pings_read_as_commands(data):
     status = 0
     skip = 0
     analysing = False
+    console = True
+
+    def command(low, word):
+        # At the console a command word must be the whole first word.
+        if not low.startswith(word):
+            return False
+        rest = low[len(word):]
+        return not console or rest == b"" or rest.startswith(b" ")
+
     lines = data.split(b"\n")
     complete = lines[:-1]  # the last piece has no line end (or is empty)
     for raw in complete:
@@ -313,14 +326,16 @@ def pings_read_as_commands(data):
             skip -= 1
             continue
         low = line if b"setboard" in line else line.lower()
-        if low.startswith(b"test"):
+        if low == b"xboard" or command(low, b"protover"):
+            console = False
+        if command(low, b"test"):
             skip = 2
-        elif low.startswith(b"prove"):
+        elif command(low, b"prove"):
             skip = 1
-        elif low.startswith(b"book"):
+        elif command(low, b"book"):
             status = 1
             break
-        elif low.startswith(b"analyze"):
+        elif command(low, b"analyze"):
             analysing = True
         elif low == b"exit" and analysing:
             analysing = False

@@ -110,7 +110,8 @@ int kind_of_letter(char c) {
 
 // The one legal move that a standard SAN text describes, read by its parts
 // (piece, origin file and/or rank, target, promotion), for texts whose
-// disambiguation differs from Kolvo's own; -1 when none or several fit.
+// disambiguation differs from Kolvo's own; -1 when none fits, -2 when
+// several do.
 int match_san_parts(const char* want, const Move* list, int count, int checked) {
     int piece = 1, from_file = 0, from_rank = 0, target = 0, promotion = 0;
     bool drop = false;
@@ -164,25 +165,20 @@ int match_san_parts(const char* want, const Move* list, int count, int checked) 
         int legal = check_legal(list, i, checked);
         unmake_move(list, i);
         if (!legal) continue;
-        if (found >= 0) return -1;
+        if (found >= 0) return -2;
         found = i;
     }
     return found;
 }
 
-// Plays the move written as token; ends the game when no move has that text.
-TokenResult play_token(const char* token, GDBM_FILE db, int* plies) {
+}  // namespace
+
+int find_san_move(const char* text, const Move* list, int count, int checked) {
     char want[PGN_TOKEN_SIZE];
-    std::snprintf(want, sizeof want, "%s", token);
+    std::snprintf(want, sizeof want, "%s", text);
     normalise_san(want);
     const bool castling = want[0] == 'O';
-
-    Move list[MAX_MOVES];
-    gen_moves(list);
-    const int count = num_moves;
-    const int checked = in_check();
-    int found = -1;
-    for (int i = 0; i < count && found < 0; i++) {
+    for (int i = 0; i < count; i++) {
         // Only moves whose target square is in the text can have that SAN.
         if (castling) {
             if (!list[i].castled) continue;
@@ -194,9 +190,20 @@ TokenResult play_token(const char* token, GDBM_FILE db, int* plies) {
         char san[MOVE_TEXT_SIZE];
         move_to_san(san, list[i]);
         normalise_san(san);
-        if (std::strcmp(san, want) == 0) found = i;
+        if (std::strcmp(san, want) == 0) return i;
     }
-    if (found < 0) found = match_san_parts(want, list, count, checked);
+    return match_san_parts(want, list, count, checked);
+}
+
+namespace {
+
+// Plays the move written as token; ends the game when no move has that text.
+TokenResult play_token(const char* token, GDBM_FILE db, int* plies) {
+    Move list[MAX_MOVES];
+    gen_moves(list);
+    const int count = num_moves;
+    const int checked = in_check();
+    const int found = find_san_move(token, list, count, checked);
     if (found < 0) {
         std::printf("No move match! -%s-\n", token);
         return TOKEN_GAME_OVER;
@@ -478,18 +485,28 @@ long weed_binbook(GDBM_FILE db) {
     return binbook_write_failed ? -1 : remaining;
 }
 
-void build_binbook() {
+int build_binbook(int may_return) {
     char answer[LINE_SIZE];
     std::printf("\nName of PGN book: ");
     read_answer(answer, sizeof answer);
     FILE* pgn = answer[0] ? std::fopen(answer, "r") : nullptr;
-    if (!pgn) fail_build("PGN book not found!\n", nullptr);
+    if (!pgn) {
+        if (!may_return) fail_build("PGN book not found!\n", nullptr);
+        std::printf("PGN book not found: %s\n", answer);
+        return 0;
+    }
 
     const char* book = binbook_name(variant);
     char temp_name[64];
     std::snprintf(temp_name, sizeof temp_name, "%s.new.%ld", book, static_cast<long>(getpid()));
     GDBM_FILE db = gdbm_open(temp_name, BINBOOK_BLOCK_SIZE, GDBM_NEWDB | GDBM_FAST, 0664, nullptr);
-    if (!db) fail_build("Error opening binbook.\n", temp_name);
+    if (!db) {
+        if (!may_return) fail_build("Error opening binbook.\n", temp_name);
+        std::printf("Error opening binbook.\n");
+        std::remove(temp_name);
+        std::fclose(pgn);
+        return 0;
+    }
 
     std::printf("\nSize of KeyCache (bytes): ");
     read_answer(answer, sizeof answer);
@@ -533,6 +550,7 @@ void build_binbook() {
 
     alloc_tt();
     alloc_ecache();
+    return 1;
 }
 
 Move probe_binbook() {
@@ -611,4 +629,28 @@ Move probe_binbook() {
     unmake_move(list, candidate[best]);
     ply = saved_ply;
     return m;
+}
+
+int list_binbook_moves(Move* moves, BookEntry* entries, int max) {
+    GDBM_FILE db = gdbm_open(binbook_name(variant), BINBOOK_BLOCK_SIZE, GDBM_READER, 0, nullptr);
+    if (!db) return -1;
+    const int saved_ply = ply;
+    ply = 1;
+    Move list[MAX_MOVES];
+    const int checked = in_check();
+    const int count = gen_rule_moves(list, checked);
+    int found = 0;
+    for (int i = 0; i < count && found < max; i++) {
+        make_move(list, i);
+        BookEntry e{};
+        if (check_legal(list, i, checked) && fetch_book_entry(db, binbook_key(), &e)) {
+            moves[found] = list[i];
+            entries[found] = e;
+            found++;
+        }
+        unmake_move(list, i);
+    }
+    gdbm_close(db);
+    ply = saved_ply;
+    return found;
 }

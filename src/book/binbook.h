@@ -49,7 +49,9 @@ const char* binbook_name(Variant v);
 // book is built in a temporary file and replaces the old one only when
 // complete, so a failed build leaves the old book as it was. The games are
 // replayed on the board; a successful build ends with the initial position.
-void build_binbook();
+// With may_return set, a PGN file or book that cannot be opened (checked
+// before anything changes) is reported and 0 returned instead. 1 when built.
+int build_binbook(int may_return = 0);
 
 // Build steps, usable on their own. The KeyCache counts the first two
 // sightings of the positions sharing an entry; set_keycache allocates it
@@ -74,3 +76,13 @@ long weed_binbook(GDBM_FILE db);
 // The book move for the current position, or dummy_move. Records the
 // position reached for book learning.
 Move probe_binbook();
+// The legal moves of the current position whose resulting positions are in
+// the BinBook, with their records, in generation order (at most max); -1
+// when the book cannot be opened. Changes nothing.
+int list_binbook_moves(Move* moves, BookEntry* entries, int max);
+
+// The index in list of the one legal move that the SAN text describes
+// (check and annotation marks, 0-0 for castling and other writers'
+// disambiguation accepted); -1 when none fits, -2 when several do. checked:
+// whether the side to move is in check.
+int find_san_move(const char* text, const Move* list, int count, int checked);

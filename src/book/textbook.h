@@ -34,6 +34,9 @@ int load_text_book_file(const char* path);
 // The book move for the current game (game_text, book_ply), or dummy_move.
 // Prints "Book moves: N" when there are candidates.
 Move choose_book_move();
+// The candidates choose_book_move draws from, one entry per book line that
+// continues the game with it (at most max); changes nothing.
+int text_book_moves(Move* out, int max);
 
 // Pseudo-random integers 0..32767 for the book choices; seeded from the
 // clock on first use unless seeded explicitly.

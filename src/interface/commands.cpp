@@ -15,6 +15,7 @@
 #include "interface/display.h"
 #include "interface/edit.h"
 #include "interface/game.h"
+#include "interface/hint.h"
 #include "interface/tools.h"
 #include "partner/partner.h"
 #include "position/board.h"
@@ -35,6 +36,7 @@ int edit_color;
 int force_mode;
 int fritz_mode;
 int perft_depth = 4;
+int undo_waits;
 
 // Reads an optionally signed decimal number after blanks, clamped to the int
 // range. Returns 1 and advances *s past it when one was read.
@@ -72,6 +74,7 @@ void reset_game(int clear_tables) {
     game_ply = 0;
     book_learn_count = 0;
     own_rating = opp_rating = 2000;
+    forget_hint();
 }
 
 int read_seconds_line() {
@@ -98,35 +101,99 @@ int number_at(const char* line, size_t pos, int* out) {
     return read_number(&s, out);
 }
 
+// ---- console answers: what a command expected, and what it has set ----
+
+bool at_console() { return xboard_mode == 0; }
+
+bool blank_text(const char* s) {
+    while (*s == ' ' || *s == '\t') s++;
+    return *s == '\0';
+}
+
+void say_expected(const char* word, const char* what, const char* example) {
+    std::printf("%s: expected %s, as in \"%s\"\n", word, what, example);
+}
+
+void say_time_per_move() {
+    if (fixed_move_time > 0) std::printf("Time per move: %d s\n", fixed_move_time / 100);
+    else std::printf("Time per move: not set (the clock decides)\n");
+}
+
+void say_time_control() {
+    if (moves_per_tc > 0) std::printf("Time control: %d moves in %d:%02d", moves_per_tc, tc_minutes, tc_seconds);
+    else std::printf("Time control: the whole game in %d:%02d", tc_minutes, tc_seconds);
+    std::printf(", increment %d s\n", tc_increment);
+}
+
+const char* variant_name() {
+    switch (variant) {
+    case NORMAL: return "normal";
+    case CRAZYHOUSE: return "crazyhouse";
+    case BUGHOUSE: return "bughouse";
+    case SUICIDE: return giveaway ? "giveaway" : "suicide";
+    case LOSERS: return "losers";
+    }
+    return "normal";
+}
+
 // ---- texts ----
 
+// Every command, grouped, one line each.
 const char* const HELP_LINES[] = {
-    "diagram/d:       toggle diagram display",
-    "exit/quit:       terminate Kolvo",
-    "go:              make Kolvo play the side to move",
-    "new:             start a new game",
-    "level <x>:       the xboard style command to set time",
-    "  <x> should be in the form: <a> <b> <c> where:",
-    "  a -> moves to TC (0 if using an ICS style TC)",
-    "  b -> minutes per game",
-    "  c -> increment in seconds",
-    "nodes:           outputs the number of nodes searched",
-    "nps:             outputs Kolvo's NPS in search",
-    "perft <x>:       compute raw nodes to depth x",
-    "post:            toggles thinking output",
-    "xboard:          put Kolvo into xboard mode",
-    "test:            run an EPD testsuite",
-    "speed:           test movegen and evaluation speed",
-    "warranty:        show warranty details",
-    "distribution:    show distribution details",
-    "prove:           try to prove or disprove the current pos",
-    "sd <x>:          limit thinking to depth x",
-    "st <x>:          limit thinking to x seconds",
-    "setboard <FEN>:  set board to a specified FEN string",
-    "undo:            back up a half move",
-    "remove:          back up a full move",
-    "force:           disable computer moving",
-    "auto:            computer plays both sides",
+    "Moves: in coordinates (e2e4, e7e8q, P@e4)",
+    "       or in standard notation (Nf3, exd5, O-O, e8=Q, N@f3, Qh5+).",
+    "",
+    "Game",
+    "  new                start a new game of normal chess, Kolvo playing black",
+    "  go                 Kolvo plays the side to move, now and from then on",
+    "  white / black      white or black to move, Kolvo playing the other side",
+    "  force              Kolvo stops moving: both sides' moves are typed",
+    "  auto               Kolvo plays both sides until the game ends",
+    "  undo               take back one half move (Kolvo then waits for a command)",
+    "  remove             take back a move of each side",
+    "  hint               the move Kolvo expects you to play",
+    "  bk                 the book moves of this position with their weights",
+    "  result <result>    the game's result (1-0, 0-1, 1/2-1/2), for book learning",
+    "  reset              new game, tables and books cleared whatever 'fritz' says",
+    "Position",
+    "  setboard <FEN>     set up a position (crazyhouse hands in brackets: [Qn])",
+    "  edit               set up piece by piece (c: colour, #: clear, Pe4, '.' ends)",
+    "  variant <name>     normal, crazyhouse, bughouse, suicide, giveaway or losers",
+    "  holding <hands>    set the hands, as in holding [QP] [n]",
+    "  diagram / d        show or hide the board diagram",
+    "Time and depth",
+    "  level <m> <t> <i>  m moves (0: all) in t minutes or min:sec, i seconds added",
+    "  st <x>             think x seconds per move (0: the clock decides)",
+    "  sd <x>             search at most x plies deep",
+    "  time / otim <x>    Kolvo's / the opponent's clock in centiseconds",
+    "  post / nopost      show or hide the thinking",
+    "  hard / easy        think on the opponent's time under xboard, or not",
+    "  ? / .              during a search: move now / show its status",
+    "Analysis and tests",
+    "  analyze            analyse the position until 'exit'",
+    "  eval               the static evaluation of the position",
+    "  prove              proof-number search of the position (asks for seconds)",
+    "  perft <x>          count the move paths x plies deep",
+    "  nodes / nps        nodes and speed of the last search",
+    "  test               run an EPD test suite (asks for the file)",
+    "  speed              test move generation and evaluation speed",
+    "  lookup             the suicide endgame table value of the position",
+    "Books and tables",
+    "  book               build this variant's BinBook from a PGN file (asks for it)",
+    "  buildegtb          generate the suicide endgame tables",
+    "  fritz              from now on 'new' keeps the tables and the books",
+    "Interface and bughouse",
+    "  xboard / protover  switch to the xboard protocol",
+    "  ping <n>           answer pong <n>",
+    "  rating <a> <b>     Kolvo's and the opponent's ratings",
+    "  partner <name>     the bughouse partner ($partner alike)",
+    "  ptell <text>       a tell from the partner",
+    "  random / accepted  protocol words, nothing to do ('rejected' warns)",
+    "Other",
+    "  help               this list (also hides the diagram: 'd' shows it)",
+    "  warranty           show warranty details",
+    "  distribution       show distribution details",
+    "  quit / exit        leave Kolvo ('exit' leaves analysis first)",
 };
 
 const char* const WARRANTY_TEXT =
@@ -185,6 +252,10 @@ int cmd_diagram(char*) {
 
 int cmd_perft(char* line) {
     int depth;
+    if (at_console() && !blank_text(arg_at(line, 6)) && !number_at(line, 6, &depth)) {
+        say_expected("perft", "a depth", "perft 4");
+        return 1;
+    }
     if (number_at(line, 6, &depth)) {
         if (depth < 0 || depth > MAX_PERFT_DEPTH) {
             std::printf("Perft depth must be between 0 and %d.\n", MAX_PERFT_DEPTH);
@@ -312,15 +383,23 @@ int cmd_go(char*) {
     return 1;
 }
 
+// "time" and "otim" given no number at the console.
+void say_clocks_kept(const char* word) {
+    say_expected(word, "centiseconds", word[0] == 't' ? "time 30000" : "otim 30000");
+    std::printf("Clocks (centiseconds): Kolvo %d, opponent %d\n", time_left, opp_time_left);
+}
+
 int cmd_time(char* line) {
     int v;
     if (number_at(line, 5, &v)) time_left = v;
+    else if (at_console()) say_clocks_kept("time");
     return 1;
 }
 
 int cmd_otim(char* line) {
     int v;
     if (number_at(line, 5, &v)) opp_time_left = v;
+    else if (at_console()) say_clocks_kept("otim");
     return 1;
 }
 
@@ -329,15 +408,24 @@ int clamp_setting(int v, int hi) { return v < 0 ? 0 : (v > hi ? hi : v); }
 int cmd_level(char* line) {
     const char* s = arg_at(line, 6);
     int moves = moves_per_tc, minutes = tc_minutes, seconds = 0, increment = tc_increment;
+    bool complete = false;  // moves and the base time read
     if (std::strchr(s, ':')) {
         // moves minutes:seconds increment
         seconds = tc_seconds;
         if (read_number(&s, &moves) && read_number(&s, &minutes) && *s == ':') {
             s++;
-            if (read_number(&s, &seconds)) read_number(&s, &increment);
+            complete = read_number(&s, &seconds);
+            if (complete) read_number(&s, &increment);
         }
     } else if (read_number(&s, &moves) && read_number(&s, &minutes)) {
+        complete = true;
         read_number(&s, &increment);
+    }
+    if (at_console() && !complete) {
+        if (!blank_text(arg_at(line, 6)))
+            say_expected("level", "<moves> <minutes>[:<seconds>] <increment>", "level 40 5 0");
+        say_time_control();
+        return 1;
     }
     // Bounded so that the clock arithmetic cannot overflow.
     moves_per_tc = clamp_setting(moves, 10000);
@@ -347,12 +435,18 @@ int cmd_level(char* line) {
     time_left = opp_time_left = (tc_minutes * 60 + tc_seconds) * 100;
     fixed_move_time = 0;
     time_bank = 0;
+    if (at_console()) say_time_control();
     return 1;
 }
 
 int cmd_rating(char* line) {
     const char* s = arg_at(line, 7);
-    if (read_number(&s, &own_rating)) read_number(&s, &opp_rating);
+    if (read_number(&s, &own_rating)) {
+        read_number(&s, &opp_rating);
+    } else if (at_console()) {
+        say_expected("rating", "Kolvo's and the opponent's ratings", "rating 2100 1900");
+        std::printf("Ratings: Kolvo %d, opponent %d\n", own_rating, opp_rating);
+    }
     if (own_rating == 0) own_rating = 2000;
     if (opp_rating == 0) opp_rating = 2000;
     return 1;
@@ -374,16 +468,23 @@ int cmd_variant(char* line) {
         {"normal", NORMAL, -1},   {"crazyhouse", CRAZYHOUSE, -1}, {"bughouse", BUGHOUSE, -1},
         {"suicide", SUICIDE, 0},  {"giveaway", SUICIDE, 1},       {"losers", LOSERS, -1},
     };
+    bool named = false;
     for (const Name& n : NAMES) {
         if (!std::strstr(line, n.text)) continue;
         set_variant(n.v);
         if (n.giveaway >= 0) giveaway = n.giveaway;
         load_text_book();
+        named = true;
         break;
     }
     compute_hash();
     clear_tt();
     reset_ecache();
+    if (at_console()) {
+        if (!named)
+            say_expected("variant", "normal, crazyhouse, bughouse, suicide, giveaway or losers", "variant crazyhouse");
+        std::printf("Variant: %s\n", variant_name());
+    }
     return 1;
 }
 
@@ -391,7 +492,10 @@ int cmd_analyze(char*) {
     analyze_mode = 1;
     pondering = 1;
     // While editing, analysis starts once the position is complete (".").
-    if (!edit_mode) think();
+    if (!edit_mode) {
+        think();
+        remember_hint(dummy_move);
+    }
     ply = 0;
     return 1;
 }
@@ -401,6 +505,13 @@ int cmd_undo(char*) {
     if (game_ply > 0) {
         take_back_move();
         pn_root_black ^= 1;
+        // At the console Kolvo would replay the move just taken back at
+        // once; it waits for the next line instead, so that a second
+        // "undo" can take back the person's move too.
+        if (at_console() && white_to_move == computer_side && !force_mode && !analyze_mode) {
+            undo_waits = 1;
+            std::printf("Kolvo waits for your next command ('undo' again takes back your move too).\n");
+        }
     }
     return 1;
 }
@@ -450,12 +561,16 @@ int cmd_st(char* line) {
             return 1;
         }
         fixed_move_time = v * 100;
+    } else if (at_console() && !blank_text(arg_at(line, 3))) {
+        say_expected("st", "a number of seconds", "st 10");
     }
+    if (at_console()) say_time_per_move();
     return 1;
 }
 
 int cmd_book(char*) {
-    build_binbook();
+    // A person at a terminal who mistyped the file name keeps the game.
+    build_binbook(at_console() && input_is_terminal(stdin));
     return 1;
 }
 
@@ -490,7 +605,10 @@ int cmd_prove(char*) {
 
 int cmd_ping(char* line) {
     static int number;
-    number_at(line, 5, &number);
+    if (!number_at(line, 5, &number) && at_console()) {
+        say_expected("ping", "a number", "ping 1");
+        return 1;
+    }
     std::printf("pong %d\n", number);
     return 1;
 }
@@ -534,6 +652,10 @@ int cmd_sd(char* line) {
         if (v < 1) v = 1;
         if (v > MAX_SEARCH_DEPTH) v = MAX_SEARCH_DEPTH;
         max_depth = v;
+    } else if (at_console()) {
+        if (!blank_text(arg_at(line, 3))) say_expected("sd", "a depth in plies", "sd 6");
+        std::printf("Max depth: %d\n", max_depth);
+        return 1;
     }
     std::printf("New max depth set to: %d\n", max_depth);
     return 1;
@@ -566,6 +688,16 @@ int cmd_warranty(char*) {
 
 int cmd_distribution(char*) {
     std::printf("%s", DISTRIBUTION_TEXT);
+    return 1;
+}
+
+int cmd_hint(char*) {
+    print_hint();
+    return 1;
+}
+
+int cmd_bk(char*) {
+    print_book_moves();
     return 1;
 }
 
@@ -648,12 +780,19 @@ const Command COMMANDS[] = {
     {"warranty", 0, PREFIX, cmd_warranty},
     {"distribution", 0, PREFIX, cmd_distribution},
     {"help", 0, EXACT, cmd_help},
+    {"hint", 0, EXACT, cmd_hint},
+    {"bk", 0, EXACT, cmd_bk},
 };
 
 bool matches(const Command& c, const char* line) {
     switch (c.match) {
     case EXACT: return std::strcmp(line, c.word) == 0;
     case PREFIX: {
+        // At the console a command is a whole word: "stop" is no "st".
+        if (at_console()) {
+            const size_t n = std::strlen(c.word);
+            return std::strncmp(line, c.word, n) == 0 && (line[n] == '\0' || line[n] == ' ');
+        }
         size_t n = c.match_len ? c.match_len : std::strlen(c.word);
         return std::strncmp(line, c.word, n) == 0;
     }
@@ -663,6 +802,13 @@ bool matches(const Command& c, const char* line) {
 }
 
 }  // namespace
+
+int command_words(const char** out, int max) {
+    int n = 0;
+    for (const Command& c : COMMANDS)
+        if (c.word && n < max) out[n++] = c.word;
+    return n;
+}
 
 int run_command(char* line) {
     for (const Command& c : COMMANDS)

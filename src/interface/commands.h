@@ -11,6 +11,9 @@ extern int edit_color;  // 0 white, 1 black
 extern int force_mode;
 extern int fritz_mode;
 extern int perft_depth;
+// Set by "undo" at the console when it leaves Kolvo to move: Kolvo does not
+// think until the next input line has been handled.
+extern int undo_waits;
 
 // Reads an optionally signed decimal number after blanks, clamped to the int
 // range. Returns 1 and advances *s past it when one was read (the command
@@ -28,6 +31,10 @@ void reset_game(int clear_tables);
 // Reads the answer to a prompt for whole seconds: 0 for no number or a
 // negative one, held below INT_MAX / 100 so that centiseconds fit an int.
 int read_seconds_line();
+
+// The words of the command table in its order (the edit-mode row has
+// none); returns how many were written to out, at most max.
+int command_words(const char** out, int max);
 
 // Runs the first command that matches the (already lower-cased) line.
 // Returns 0 when no command matched.

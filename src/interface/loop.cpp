@@ -9,8 +9,10 @@
 #include "eval/eval.h"
 #include "interface/commands.h"
 #include "interface/config.h"
+#include "interface/console.h"
 #include "interface/display.h"
 #include "interface/game.h"
+#include "interface/hint.h"
 #include "partner/partner.h"
 #include "platform/clock.h"
 #include "position/board.h"
@@ -78,6 +80,7 @@ void print_result() {
 void show_board() {
     std::printf("\n");
     display_board(stdout, 1 - computer_side);
+    print_game_state(stdout);
 }
 
 // Whether the game has ended on the board for the side to move: no legal
@@ -134,6 +137,7 @@ void engine_turn() {
     char text[16];
     move_to_coord(text, m);
     record_game_move(m, text);
+    remember_hint(m);
     no_trade_retry = 0;
     go_count -= 1;
     // The draw tests look at the position after the move with the root at ply 1.
@@ -160,19 +164,51 @@ bool should_ponder() {
     return sitting || analyze_mode || (ponder_enabled && !edit_mode && !force_mode && game_ply > 0);
 }
 
-// A typed move: play it if legal.
-void opponent_move(const char* typed) {
-    Move m;
-    if (!match_move_text(typed, &m)) {
-        std::printf("Illegal move: %s\n", typed);
-        return;
-    }
+// A refused move; at the console with the reason when one is known.
+void refuse_move(const char* typed) {
+    char reason[REASON_SIZE] = "";
+    if (!xboard_mode) explain_illegal_move(typed, reason, sizeof reason);
+    if (reason[0]) std::printf("Illegal move: %s (%s)\n", typed, reason);
+    else std::printf("Illegal move: %s\n", typed);
+}
+
+// Plays the opponent's legal move m; text is what the game text records.
+void play_opponent_move(const Move& m, const char* typed, const char* text) {
     if (game_ply >= MAX_GAME_PLY) {
         std::printf("Game record full (%d plies): move %s refused.\n", MAX_GAME_PLY, typed);
         return;
     }
-    record_game_move(m, typed);
+    record_game_move(m, text);
     if (display_on && !xboard_mode) show_board();
+}
+
+// A typed move: play it if legal.
+void opponent_move(const char* typed) {
+    Move m;
+    if (!match_move_text(typed, &m)) {
+        refuse_move(typed);
+        return;
+    }
+    play_opponent_move(m, typed, typed);
+}
+
+// A move typed at the console in standard notation; the game text gets
+// its coordinates, which the text book matches.
+void opponent_san_move(const char* typed) {
+    Move m;
+    if (match_san_input(typed, &m) != 1) {
+        refuse_move(typed);
+        return;
+    }
+    char text[MOVE_TEXT_SIZE];
+    move_to_coord(text, m);
+    play_opponent_move(m, typed, text);
+}
+
+bool is_blank_line(const char* s) {
+    for (; *s; s++)
+        if (*s != ' ' && *s != '\t' && *s != '\r') return false;
+    return true;
 }
 
 }  // namespace
@@ -197,6 +233,7 @@ int take_held_line(char* buf) {
 void background_think() {
     pondering = 1;
     think();
+    remember_hint(dummy_move);
     pondering = 0;
     ply = 0;
 }
@@ -332,20 +369,33 @@ void shutdown_engine() {
 }
 
 void process_line(char* line) {
+    // An "undo" at the console holds Kolvo back until this next line.
+    undo_waits = 0;
     if (!edit_mode && is_move_text(line)) {
         opponent_move(line);
         return;
     }
+    // At the console, standard notation too (case matters: b is a file, B a bishop).
+    if (!xboard_mode && !edit_mode && looks_like_san(line)) {
+        opponent_san_move(line);
+        return;
+    }
+    char typed[LINE_SIZE];
+    std::snprintf(typed, sizeof typed, "%s", line);
     if (!std::strstr(line, "setboard"))
         for (char* p = line; *p; p++)
             if (*p >= 'A' && *p <= 'Z') *p = static_cast<char>(*p - 'A' + 'a');
-    if (!run_command(line) && xboard_mode == 0) std::printf("Illegal move: %s\n", line);
+    if (run_command(line) || xboard_mode) return;
+    if (edit_mode && (is_move_text(typed) || looks_like_san(typed)))
+        std::printf("Illegal move: %s (the position is being edited: '.' ends editing)\n", typed);
+    else if (!is_blank_line(typed))
+        std::printf("Unknown command: %s (type 'help')\n", typed);
 }
 
 namespace {
 // Analysis never plays a move itself, whatever the interface sent before.
 bool engine_moves_now() {
-    return !edit_mode && !analyze_mode && (white_to_move == computer_side || auto_mode) && !force_mode &&
+    return !edit_mode && !analyze_mode && !undo_waits && (white_to_move == computer_side || auto_mode) && !force_mode &&
            !sits_out_turn(move_requested) && game_result == RESULT_NONE;
 }
 }  // namespace

@@ -90,6 +90,8 @@ TEST_F(Commands, NumericArguments) {
 
 TEST_F(Commands, SdAnswersWithTheDepth) {
     EXPECT_EQ(run("sd 9"), "New max depth set to: 9\n");
+    EXPECT_EQ(run("sd"), "Max depth: 9\n");
+    xboard_mode = 1;
     EXPECT_EQ(run("sd"), "New max depth set to: 9\n");
 }
 
@@ -184,7 +186,7 @@ TEST_F(Commands, UndoAndRemoveAtTheStartChangeNothing) {
 
 TEST_F(Commands, PingAndUnknownWords) {
     EXPECT_EQ(run("ping 7"), "pong 7\n");
-    EXPECT_EQ(run("bogus"), "Illegal move: bogus\n");
+    EXPECT_EQ(run("bogus"), "Unknown command: bogus (type 'help')\n");
     xboard_mode = 1;
     EXPECT_EQ(run("bogus"), "");
     EXPECT_EQ(run("computer"), "");

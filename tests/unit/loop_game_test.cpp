@@ -62,8 +62,8 @@ TEST_F(Game, RemoveWithOneMoveChangesNothing) {
 }
 
 TEST_F(Game, IllegalAndShapedLines) {
-    EXPECT_EQ(run("e2e5"), "Illegal move: e2e5\n");
-    EXPECT_EQ(run("z9a0"), "Illegal move: z9a0\n");
+    EXPECT_EQ(run("e2e5"), "Illegal move: e2e5 (the pawn on e2 cannot go to e5)\n");
+    EXPECT_EQ(run("z9a0"), "Illegal move: z9a0 (no such square)\n");
     xboard_mode = 1;
     EXPECT_EQ(run("e2e5"), "Illegal move: e2e5\n");
     EXPECT_EQ(run("E2E4"), "");

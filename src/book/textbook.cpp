@@ -125,8 +125,8 @@ int load_text_book_file(const char* path) {
 
 int load_text_book() { return load_text_book_file(text_book_name(variant)); }
 
-Move choose_book_move() {
-    if (book_line_count == 0 || book_ply < 0 || book_ply >= BOOK_MARK_MOVES - 1) return dummy_move;
+int text_book_candidates(Move* out) {
+    if (book_line_count == 0 || book_ply < 0 || book_ply >= BOOK_MARK_MOVES - 1) return 0;
     Move list[MAX_MOVES];
     int checked = in_check();
     const int count = gen_rule_moves(list, checked);
@@ -153,9 +153,14 @@ Move choose_book_move() {
             make_move(list, i);
             int legal = check_legal(list, i, checked);
             unmake_move(list, i);
-            if (legal && found < MAX_BOOK_LINES) candidates[found++] = list[i];
+            if (legal && found < MAX_BOOK_LINES) out[found++] = list[i];
         }
     }
+    return found;
+}
+
+Move choose_book_move() {
+    const int found = text_book_candidates(candidates);
     if (found == 0) return dummy_move;
     std::printf("Book moves: %d\n", found);
     return candidates[book_random() % found];

@@ -31,6 +31,9 @@ const char* text_book_name(Variant v);
 int load_text_book();
 // Loads the book from the named file (same rules).
 int load_text_book_file(const char* path);
+// The candidates for the current game (game_text, book_ply), one per
+// matching line, into out (MAX_BOOK_LINES entries); returns their number.
+int text_book_candidates(Move* out);
 // The book move for the current game (game_text, book_ply), or dummy_move.
 // Prints "Book moves: N" when there are candidates.
 Move choose_book_move();

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -15,10 +16,25 @@
 #include "stb/probe.h"
 #include "stb/stb.h"
 
+// While refuse_from is set, every allocation of at least that many bytes
+// fails, as under a low memory limit (a sanitizer build cannot run under one).
+namespace {
+std::size_t refuse_from = 0;
+}
+
+void* operator new(std::size_t size) {
+    if (refuse_from && size >= refuse_from) throw std::bad_alloc();
+    if (void* p = std::malloc(size ? size : 1)) return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+
 namespace {
 
 // Checksums of files from a full "buildegtb" (see tests/fixtures).
 constexpr unsigned TWO_PIECE_CRC = 0x122fad86u;
+constexpr unsigned NNN_CRC = 0x3a904d24u;
 
 int two_index(int side, int w, int b) { return (side * 32 + stb_half[w]) * 64 + b; }
 int three_index(int side, int w, int b1, int b2) { return ((side * 32 + stb_half[w]) * 64 + b1) * 64 + b2; }
@@ -421,6 +437,92 @@ TEST_F(Stb, SearchScoresTablePositions) {
         }
         ply = 0;
     }
+}
+
+}  // namespace
+
+namespace {
+
+bool exists(const char* name) {
+    struct stat st;
+    return stat(name, &st) == 0;
+}
+
+long size_of(const char* name) {
+    struct stat st;
+    return stat(name, &st) == 0 ? static_cast<long>(st.st_size) : -1;
+}
+
+// A build that cannot write a table stops there and says which file failed
+// and why: a later table may need the missing one for its promotions.
+TEST_F(Stb, BuildReportsEveryFailedWrite) {
+    struct Case {
+        const char* what;
+        const char* blocker;  // made a directory ("stb" itself: a file)
+        std::vector<const char*> said;
+        long two_piece_size;  // of stb/2pieces.bin afterwards, -1 absent
+    };
+    const Case cases[] = {
+        {"stb is a file", "stb", {"Cannot write the suicide endgame tables in stb: Not a directory.\n"}, -1},
+        {"2pieces.bin is a directory",
+         "stb/2pieces.bin",
+         {"Error writing stb/2pieces.bin: Is a directory\n",
+          "Table generation stopped: 0 of 127 table files written.\n"},
+         -2},
+        {"a temporary file is a directory",
+         "stb/NNN.bin.tmp",
+         {"Saved two-piece tables in stb/2pieces.bin\nGenerating N vs N+N ",
+          "\nError writing stb/NNN.bin: Is a directory\n",
+          "Table generation stopped: 1 of 127 table files written.\n"},
+         STB_TWO_BYTES},
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(std::system("rm -rf stb && mkdir stb"), 0);
+        if (std::strcmp(c.blocker, "stb") == 0) {
+            ASSERT_EQ(rmdir("stb"), 0);
+            FILE* f = std::fopen("stb", "w");
+            ASSERT_NE(f, nullptr);
+            std::fclose(f);
+        } else {
+            ASSERT_EQ(mkdir(c.blocker, 0777), 0);
+        }
+        const std::string out = run_quiet(build_egtb);
+        size_t at = 0;
+        for (const char* line : c.said) {
+            at = out.find(line, at);
+            EXPECT_NE(at, std::string::npos) << c.what << ": " << line << "\n" << out;
+        }
+        EXPECT_EQ(out.find("All done"), std::string::npos) << c.what;
+        if (c.two_piece_size != -2) EXPECT_EQ(size_of("stb/2pieces.bin"), c.two_piece_size) << c.what;
+        EXPECT_FALSE(exists("stb/NNN.bin")) << c.what;
+        EXPECT_FALSE(exists("stb/2pieces.bin.tmp")) << c.what;
+        EXPECT_EQ(stb_build_key, -1);
+    }
+}
+
+// Out of memory for the working tables of the three-piece build: the build
+// says so and stops, the tables written stay, and the engine plays on.
+TEST_F(Stb, BuildStopsWhenItsMemoryRunsOut) {
+    refuse_from = std::size_t{1} << 20;
+    const std::string out = run_quiet(build_egtb);
+    refuse_from = 0;
+    EXPECT_NE(out.find("Saved two-piece tables in stb/2pieces.bin\nGenerating N vs N+N \n"
+                       "Cannot generate the suicide endgame tables: their memory could not be allocated.\n"
+                       "Table generation stopped: 1 of 127 table files written.\n"),
+              std::string::npos)
+        << out;
+    EXPECT_EQ(size_of("stb/2pieces.bin"), STB_TWO_BYTES);
+    EXPECT_FALSE(exists("stb/NNN.bin"));
+    EXPECT_EQ(stb_build_key, -1);
+    EXPECT_EQ(stb_build_table, nullptr);
+    EXPECT_EQ(num_pieces, 0);
+    setup(SUICIDE, "8/8/8/3k4/4K3/8/8/8 w - - 0 1");
+    EXPECT_EQ(run_quiet(stb_lookup), "Value : -127\n");
+    std::vector<signed char> t(STB_THREE_SIZE);
+    testing::internal::CaptureStdout();
+    build_three_piece(WKNIGHT, BKNIGHT, BKNIGHT, t.data());  // with memory again, it builds
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(stb_crc32(t.data(), STB_THREE_SIZE), NNN_CRC);
 }
 
 }  // namespace

@@ -91,16 +91,20 @@ protected:
         setup(SUICIDE, fen);
         return stb_probe(white_to_move);
     }
-    // A three-piece file whose byte i is a function of i and the key.
+    // A three-piece file whose byte i is a function of i and the key, each a
+    // value a table can hold: 0, an even win or an odd loss.
     static void write_marked(const char* name, int mark) {
         std::vector<signed char> t(STB_THREE_SIZE);
-        for (int i = 0; i < STB_THREE_SIZE; i++) t[i] = static_cast<signed char>((i * 7 + mark) % 200 - 100);
+        for (int i = 0; i < STB_THREE_SIZE; i++) t[i] = static_cast<signed char>(marked(i, mark));
         FILE* f = std::fopen(name, "w");
         ASSERT_NE(f, nullptr);
         ASSERT_EQ(std::fwrite(t.data(), 1, t.size(), f), t.size());
         std::fclose(f);
     }
-    static int marked(int index, int mark) { return (index * 7 + mark) % 200 - 100; }
+    static int marked(int index, int mark) {
+        const int n = (index * 7 + mark) % 127;
+        return n == 0 ? 0 : n < 64 ? 2 * n : 1 - 2 * (n - 63);
+    }
 
     static std::vector<signed char> two_piece_copy;
     char old_dir[4096];
@@ -244,7 +248,7 @@ TEST_F(Stb, MissingOrShortThreePieceFileIsRetried) {
     std::fclose(f);
     testing::internal::CaptureStdout();
     EXPECT_EQ(probe(fen), STB_UNKNOWN);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Error reading stb/NNN.bin\n");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "stb/NNN.bin is shorter than 262144 bytes: table not used.\n");
     write_marked("stb/NNN.bin", 3);
     EXPECT_EQ(probe(fen), marked(three_index(1, 0, 2, 4), 3));
 }
@@ -261,7 +265,7 @@ TEST_F(Stb, MissingFileEmptiesTheOldestSlot) {
 TEST_F(Stb, PreloadRefusesATwoPieceFileOfTheWrongSize) {
     const long sizes[] = {0, STB_TWO_BYTES - 1, STB_TWO_BYTES + 1, STB_TWO_BYTES};
     for (long size : sizes) {
-        std::vector<signed char> bytes(static_cast<size_t>(size), 7);
+        std::vector<signed char> bytes(static_cast<size_t>(size), 6);
         FILE* f = std::fopen("stb/2pieces.bin", "w");
         if (size) std::fwrite(bytes.data(), 1, bytes.size(), f);
         std::fclose(f);
@@ -523,6 +527,94 @@ TEST_F(Stb, BuildStopsWhenItsMemoryRunsOut) {
     build_three_piece(WKNIGHT, BKNIGHT, BKNIGHT, t.data());  // with memory again, it builds
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(stb_crc32(t.data(), STB_THREE_SIZE), NNN_CRC);
+}
+
+}  // namespace
+
+namespace {
+
+void write_bytes(const char* name, const std::vector<signed char>& bytes) {
+    FILE* f = std::fopen(name, "w");
+    ASSERT_NE(f, nullptr);
+    if (!bytes.empty()) ASSERT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), f), bytes.size());
+    std::fclose(f);
+}
+
+// Bytes of a file filled at random: most are no value a table holds.
+std::vector<signed char> noise(size_t size) {
+    std::vector<signed char> b(size);
+    unsigned x = 12345;
+    for (signed char& c : b) {
+        x = x * 1103515245u + 12345u;
+        c = static_cast<signed char>(x >> 16);
+    }
+    return b;
+}
+
+// A table file that cannot be used is refused with one line that says why.
+TEST_F(Stb, DamagedTwoPieceFileIsRefusedWithOneLine) {
+    struct Case {
+        const char* what;
+        int make;  // 0 none, 1 a directory, 2 short, 3 random bytes, 4 one byte -128
+        const char* said;
+    };
+    const Case cases[] = {
+        {"missing", 0, "No suicide endgame tables in stb/2pieces.bin: 'buildegtb' generates them.\n"},
+        {"a directory", 1, "stb/2pieces.bin cannot be read (Is a directory): suicide endgame tables not loaded.\n"},
+        {"short", 2, "stb/2pieces.bin is shorter than 86016 bytes: suicide endgame tables not loaded.\n"},
+        {"random bytes", 3,
+         "stb/2pieces.bin holds values no table can hold: suicide endgame tables not loaded.\n"},
+        {"an unknown value", 4,
+         "stb/2pieces.bin holds values no table can hold: suicide endgame tables not loaded.\n"},
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(std::system("rm -rf stb/2pieces.bin"), 0);
+        std::vector<signed char> table(two_piece_copy);
+        if (c.make == 1) ASSERT_EQ(mkdir("stb/2pieces.bin", 0777), 0);
+        if (c.make == 2) write_bytes("stb/2pieces.bin", std::vector<signed char>(1000, 0));
+        if (c.make == 3) write_bytes("stb/2pieces.bin", noise(STB_TWO_BYTES));
+        if (c.make == 4) {
+            table[5000] = STB_UNKNOWN;
+            write_bytes("stb/2pieces.bin", table);
+        }
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(stb_preload(), 0) << c.what;
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), c.said) << c.what;
+        EXPECT_EQ(stb_two_valid, 0) << c.what;
+    }
+    // The tables a build writes are taken.
+    write_bytes("stb/2pieces.bin", two_piece_copy);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(stb_preload(), 1);
+    testing::internal::GetCapturedStdout();
+}
+
+TEST_F(Stb, DamagedThreePieceFileIsReportedOnce) {
+    struct Case {
+        const char* what;
+        int make;  // 1 a directory, 2 short, 3 long, 4 random bytes
+        const char* said;
+    };
+    const Case cases[] = {
+        {"a directory", 1, "stb/NNN.bin cannot be read (Is a directory): table not used.\n"},
+        {"short", 2, "stb/NNN.bin is shorter than 262144 bytes: table not used.\n"},
+        {"long", 3, "stb/NNN.bin is longer than 262144 bytes: table not used.\n"},
+        {"random bytes", 4, "stb/NNN.bin holds values no table can hold: table not used.\n"},
+    };
+    const char* fen = "8/8/8/8/8/8/8/N1n1n3 w - - 0 1";
+    const int key = 1 * 64 + 1 * 8 + 1;
+    for (const Case& c : cases) {
+        ASSERT_EQ(std::system("rm -rf stb/NNN.bin"), 0);
+        if (c.make == 1) ASSERT_EQ(mkdir("stb/NNN.bin", 0777), 0);
+        if (c.make == 2) write_bytes("stb/NNN.bin", std::vector<signed char>(STB_THREE_SIZE - 1, 0));
+        if (c.make == 3) write_bytes("stb/NNN.bin", std::vector<signed char>(STB_THREE_SIZE + 1, 0));
+        if (c.make == 4) write_bytes("stb/NNN.bin", noise(STB_THREE_SIZE));
+        stb_forget_table(key);  // a table written anew is judged anew
+        testing::internal::CaptureStdout();
+        for (int i = 0; i < 3; i++) EXPECT_EQ(probe(fen), STB_UNKNOWN) << c.what;
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), c.said) << c.what;
+        for (const StbCacheSlot& s : stb_slots) EXPECT_NE(s.key, key) << c.what;
+    }
 }
 
 }  // namespace

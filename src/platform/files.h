@@ -9,3 +9,7 @@ int ensure_directory(const char* path);
 int writable_directory(const char* path);
 // Replaces target by source (same file system); 1 on success.
 int replace_file(const char* source, const char* target);
+// Removes the regular files of the current directory named prefix followed
+// by the number of a process that no longer runs (left by a killed one);
+// returns how many.
+int remove_orphans(const char* prefix);

@@ -27,8 +27,9 @@ void* operator new(std::size_t size) {
     if (void* p = std::malloc(size ? size : 1)) return p;
     throw std::bad_alloc();
 }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+// Not inlined, so that no caller sees free() meet a pointer from new.
+__attribute__((noinline)) void operator delete(void* p) noexcept { std::free(p); }
+__attribute__((noinline)) void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -497,7 +498,9 @@ TEST_F(Stb, BuildReportsEveryFailedWrite) {
             EXPECT_NE(at, std::string::npos) << c.what << ": " << line << "\n" << out;
         }
         EXPECT_EQ(out.find("All done"), std::string::npos) << c.what;
-        if (c.two_piece_size != -2) EXPECT_EQ(size_of("stb/2pieces.bin"), c.two_piece_size) << c.what;
+        if (c.two_piece_size != -2) {
+            EXPECT_EQ(size_of("stb/2pieces.bin"), c.two_piece_size) << c.what;
+        }
         EXPECT_FALSE(exists("stb/NNN.bin")) << c.what;
         EXPECT_FALSE(exists("stb/2pieces.bin.tmp")) << c.what;
         EXPECT_EQ(stb_build_key, -1);
@@ -536,7 +539,9 @@ namespace {
 void write_bytes(const char* name, const std::vector<signed char>& bytes) {
     FILE* f = std::fopen(name, "w");
     ASSERT_NE(f, nullptr);
-    if (!bytes.empty()) ASSERT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), f), bytes.size());
+    if (!bytes.empty()) {
+        ASSERT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), f), bytes.size());
+    }
     std::fclose(f);
 }
 
@@ -570,7 +575,9 @@ TEST_F(Stb, DamagedTwoPieceFileIsRefusedWithOneLine) {
     for (const Case& c : cases) {
         ASSERT_EQ(std::system("rm -rf stb/2pieces.bin"), 0);
         std::vector<signed char> table(two_piece_copy);
-        if (c.make == 1) ASSERT_EQ(mkdir("stb/2pieces.bin", 0777), 0);
+        if (c.make == 1) {
+            ASSERT_EQ(mkdir("stb/2pieces.bin", 0777), 0);
+        }
         if (c.make == 2) write_bytes("stb/2pieces.bin", std::vector<signed char>(1000, 0));
         if (c.make == 3) write_bytes("stb/2pieces.bin", noise(STB_TWO_BYTES));
         if (c.make == 4) {
@@ -605,7 +612,9 @@ TEST_F(Stb, DamagedThreePieceFileIsReportedOnce) {
     const int key = 1 * 64 + 1 * 8 + 1;
     for (const Case& c : cases) {
         ASSERT_EQ(std::system("rm -rf stb/NNN.bin"), 0);
-        if (c.make == 1) ASSERT_EQ(mkdir("stb/NNN.bin", 0777), 0);
+        if (c.make == 1) {
+            ASSERT_EQ(mkdir("stb/NNN.bin", 0777), 0);
+        }
         if (c.make == 2) write_bytes("stb/NNN.bin", std::vector<signed char>(STB_THREE_SIZE - 1, 0));
         if (c.make == 3) write_bytes("stb/NNN.bin", std::vector<signed char>(STB_THREE_SIZE + 1, 0));
         if (c.make == 4) write_bytes("stb/NNN.bin", noise(STB_THREE_SIZE));

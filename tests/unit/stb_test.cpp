@@ -560,7 +560,7 @@ std::vector<signed char> noise(size_t size) {
 TEST_F(Stb, DamagedTwoPieceFileIsRefusedWithOneLine) {
     struct Case {
         const char* what;
-        int make;  // 0 none, 1 a directory, 2 short, 3 random bytes, 4 one byte -128
+        int make;  // 0 none, 1 a directory, 2 short, 3 random bytes, 4 one byte -128, 5 stb a file
         const char* said;
     };
     const Case cases[] = {
@@ -571,10 +571,14 @@ TEST_F(Stb, DamagedTwoPieceFileIsRefusedWithOneLine) {
          "stb/2pieces.bin holds values no table can hold: suicide endgame tables not loaded.\n"},
         {"an unknown value", 4,
          "stb/2pieces.bin holds values no table can hold: suicide endgame tables not loaded.\n"},
+        {"stb a file", 5, "stb/2pieces.bin cannot be read (Not a directory): suicide endgame tables not loaded.\n"},
     };
     for (const Case& c : cases) {
-        ASSERT_EQ(std::system("rm -rf stb/2pieces.bin"), 0);
+        ASSERT_EQ(std::system("rm -rf stb && mkdir stb"), 0);
         std::vector<signed char> table(two_piece_copy);
+        if (c.make == 5) {
+            ASSERT_EQ(std::system("rmdir stb && touch stb"), 0);
+        }
         if (c.make == 1) {
             ASSERT_EQ(mkdir("stb/2pieces.bin", 0777), 0);
         }
@@ -590,6 +594,7 @@ TEST_F(Stb, DamagedTwoPieceFileIsRefusedWithOneLine) {
         EXPECT_EQ(stb_two_valid, 0) << c.what;
     }
     // The tables a build writes are taken.
+    ASSERT_EQ(std::system("rm -rf stb && mkdir stb"), 0);
     write_bytes("stb/2pieces.bin", two_piece_copy);
     testing::internal::CaptureStdout();
     EXPECT_EQ(stb_preload(), 1);
@@ -599,7 +604,7 @@ TEST_F(Stb, DamagedTwoPieceFileIsRefusedWithOneLine) {
 TEST_F(Stb, DamagedThreePieceFileIsReportedOnce) {
     struct Case {
         const char* what;
-        int make;  // 1 a directory, 2 short, 3 long, 4 random bytes
+        int make;  // 1 a directory, 2 short, 3 long, 4 random bytes, 5 stb a file
         const char* said;
     };
     const Case cases[] = {
@@ -607,11 +612,15 @@ TEST_F(Stb, DamagedThreePieceFileIsReportedOnce) {
         {"short", 2, "stb/NNN.bin is shorter than 262144 bytes: table not used.\n"},
         {"long", 3, "stb/NNN.bin is longer than 262144 bytes: table not used.\n"},
         {"random bytes", 4, "stb/NNN.bin holds values no table can hold: table not used.\n"},
+        {"stb a file", 5, "stb/NNN.bin cannot be read (Not a directory): table not used.\n"},
     };
     const char* fen = "8/8/8/8/8/8/8/N1n1n3 w - - 0 1";
     const int key = 1 * 64 + 1 * 8 + 1;
     for (const Case& c : cases) {
-        ASSERT_EQ(std::system("rm -rf stb/NNN.bin"), 0);
+        ASSERT_EQ(std::system("rm -rf stb && mkdir stb"), 0);
+        if (c.make == 5) {
+            ASSERT_EQ(std::system("rmdir stb && touch stb"), 0);
+        }
         if (c.make == 1) {
             ASSERT_EQ(mkdir("stb/NNN.bin", 0777), 0);
         }

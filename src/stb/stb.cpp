@@ -143,7 +143,8 @@ int stb_preload() {
     stb_build_key = -1;
     if (ok != 1) {
         // A file that is there but unusable has been reported already.
-        if (ok == 0) std::printf("No suicide endgame tables in %s: 'buildegtb' generates them.\n", STB_TWO_PIECE_FILE);
+        if (ok == 0)
+            std::printf("No suicide endgame tables in %s: 'buildegtb' generates them.\n", STB_TWO_PIECE_FILE);
         return 0;
     }
     std::printf("Two-piece suicide endgame tables preloaded (using %d kB of memory)\n", STB_TWO_BYTES / 1024);

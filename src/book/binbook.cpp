@@ -9,6 +9,7 @@
 #include "book/learn.h"
 #include "book/textbook.h"
 #include "eval/eval.h"
+#include "platform/files.h"
 #include "platform/input.h"
 #include "position/attacks.h"
 #include "position/board.h"
@@ -479,10 +480,16 @@ long weed_binbook(GDBM_FILE db) {
         if (deleted == 0 || binbook_write_failed) break;
     }
     std::printf("%ld unique positions.\n", remaining);
+    // An empty or failed book is not kept: nothing to compact.
+    if (binbook_write_failed) return -1;
+    if (remaining == 0) return 0;
     std::printf("Reorganizing BinBook.\n");
-    if (gdbm_reorganize(db) != 0) binbook_write_failed = 1;
+    if (gdbm_reorganize(db) != 0) {
+        binbook_write_failed = 1;
+        return -1;
+    }
     std::printf("Done.\n");
-    return binbook_write_failed ? -1 : remaining;
+    return remaining;
 }
 
 int build_binbook(int may_return) {
@@ -498,6 +505,9 @@ int build_binbook(int may_return) {
 
     const char* book = binbook_name(variant);
     char temp_name[64];
+    std::snprintf(temp_name, sizeof temp_name, "%s.new.", book);
+    const int orphans = remove_orphans(temp_name);
+    if (orphans) std::printf("Removed %d unfinished book file(s) left by stopped builds.\n", orphans);
     std::snprintf(temp_name, sizeof temp_name, "%s.new.%ld", book, static_cast<long>(getpid()));
     GDBM_FILE db = gdbm_open(temp_name, BINBOOK_BLOCK_SIZE, GDBM_NEWDB | GDBM_FAST, 0664, nullptr);
     if (!db) {
@@ -586,7 +596,18 @@ Move probe_binbook() {
             return dummy_move;
         }
         BookEntry e{};
-        if (fetch_book_entry(db, binbook_key(), &e)) {
+        gdbm_errno = GDBM_NO_ERROR;
+        const int got = fetch_book_entry(db, binbook_key(), &e);
+        if (!got && gdbm_errno != GDBM_NO_ERROR && gdbm_errno != GDBM_ITEM_NOT_FOUND) {
+            // A damaged file (cut short, overwritten): gdbm cannot find its way.
+            std::printf("BinBook %s is not readable (%s); no book move.\n", binbook_name(variant),
+                        gdbm_strerror(gdbm_errno));
+            unmake_move(list, i);
+            gdbm_close(db);
+            ply = saved_ply;
+            return dummy_move;
+        }
+        if (got) {
             char text[MOVE_TEXT_SIZE];
             move_to_coord(text, list[i]);
             std::printf("Move %s: %ld times played, %d learned\n", text, static_cast<long>(e.played),

@@ -69,8 +69,9 @@ void read_pgn_headers(FILE* pgn);
 void add_pgn_game(FILE* pgn, GDBM_FILE db);
 // Counts the current position.
 void add_book_position(GDBM_FILE db);
-// Deletes the positions played fewer than 3 times, then reorganises the file.
-// Returns the number of positions left, -1 when gdbm failed.
+// Deletes the positions played fewer than 3 times, then reorganises the file
+// (printing "Done.") unless no position is left. Returns the number of
+// positions left, -1 when gdbm failed.
 long weed_binbook(GDBM_FILE db);
 
 // The book move for the current position, or dummy_move. Records the

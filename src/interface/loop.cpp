@@ -1,3 +1,4 @@
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -35,15 +36,16 @@ namespace {
 
 struct LearnFile {
     const char* name;
+    const char* kind;
     const char* missing;
     const char* failed;
 };
 
 const LearnFile LEARN_FILE_NAMES[LEARN_FILES] = {
-    {"standard.lrn", "No standard learn file.\n", "Error creating standard learn file.\n"},
-    {"bug.lrn", "No crazyhouse learn file.\n", "Error creating crazyhouse learn file.\n"},
-    {"suicide.lrn", "No suicide learn file.\n", "Error creating suicide learn file.\n"},
-    {"losers.lrn", "No losers learn file.\n", "Error creating losers learn file.\n"},
+    {"standard.lrn", "standard", "No standard learn file.\n", "Error creating standard learn file.\n"},
+    {"bug.lrn", "crazyhouse", "No crazyhouse learn file.\n", "Error creating crazyhouse learn file.\n"},
+    {"suicide.lrn", "suicide", "No suicide learn file.\n", "Error creating suicide learn file.\n"},
+    {"losers.lrn", "losers", "No losers learn file.\n", "Error creating losers learn file.\n"},
 };
 
 void open_learn_files() {
@@ -51,6 +53,12 @@ void open_learn_files() {
         const LearnFile& f = LEARN_FILE_NAMES[i];
         learn_files[i] = std::fopen(f.name, "rb+");
         if (learn_files[i]) continue;
+        if (errno != ENOENT) {
+            // There, but not to be opened (a directory, no permission): it
+            // is not replaced.
+            std::printf("Cannot open the %s learn file %s: %s.\n", f.kind, f.name, std::strerror(errno));
+            continue;
+        }
         std::printf("%s", f.missing);
         // Created without truncating: another engine may have made it meanwhile.
         FILE* created = std::fopen(f.name, "ab+");

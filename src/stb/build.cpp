@@ -1,9 +1,11 @@
 #include "stb/build.h"
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "platform/files.h"
@@ -363,27 +365,30 @@ int stb_write_table(const char* name, const signed char* data, int size, int blo
     std::snprintf(temp, sizeof temp, "%s.tmp", name);
     FILE* f = std::fopen(temp, "w");
     if (!f) return -1;
-    for (int at = 0; at < size; at += block) {
-        if (std::fwrite(data + at, 1, static_cast<size_t>(block), f) != static_cast<size_t>(block)) {
-            std::fclose(f);
-            std::remove(temp);
-            return 0;
-        }
+    int ok = 1;
+    for (int at = 0; at < size && ok; at += block)
+        ok = std::fwrite(data + at, 1, static_cast<size_t>(block), f) == static_cast<size_t>(block);
+    int error = ok ? 0 : errno;
+    if (std::fclose(f) != 0 && ok) {
+        ok = 0;
+        error = errno;
     }
-    if (std::fclose(f) != 0) {
+    if (ok && !replace_file(temp, name)) {
+        ok = 0;
+        error = errno;
+    }
+    if (!ok) {
         std::remove(temp);
-        return 0;
+        errno = error;  // the cause, for the caller's message
     }
-    if (!replace_file(temp, name)) {
-        std::remove(temp);
-        return 0;
-    }
-    return 1;
+    return ok;
 }
 
 namespace {
 
 constexpr int PIECE_ORDER[5] = {WKNIGHT, WKING, WROOK, WQUEEN, WBISHOP};
+constexpr int THREE_PIECE_TABLES = 126;
+constexpr int TABLE_FILES = 1 + THREE_PIECE_TABLES;
 
 void generate_two(int w, int b) {
     const int table = stb_pair_index[stb_type[w]][stb_type[b]];
@@ -392,17 +397,37 @@ void generate_two(int w, int b) {
     build_two_piece(w, b + 1, stb_two_piece + table * STB_TWO_SIZE);
 }
 
-void generate_three(int x, int y, int z, signed char* buffer) {
-    std::printf("Generating %c vs %c+%c ", stb_letters[x], stb_letters[y], stb_letters[z]);
-    const int key = three_piece_key(x, y, z);
+// Writes one table file; 0 when it could not be written, with the file and
+// the reason printed.
+int save_table(const char* name, const signed char* data, int size, int block) {
+    errno = 0;
+    if (stb_write_table(name, data, size, block) == 1) return 1;
+    std::printf("Error writing %s: %s\n", name, errno ? std::strerror(errno) : "unknown error");
+    return 0;
+}
+
+void say_no_memory() {
+    std::printf("Cannot generate the suicide endgame tables: their memory could not be allocated.\n");
+}
+
+// A three-piece table's pieces as white codes: the single piece, then the pair.
+struct Material {
+    int x, y, z;
+};
+
+// Builds one three-piece table (memory permitting: std::bad_alloc passes
+// through) and writes its file; 0 when the file could not be written.
+int generate_three(const Material& m, signed char* buffer) {
+    std::printf("Generating %c vs %c+%c ", stb_letters[m.x], stb_letters[m.y], stb_letters[m.z]);
+    const int key = three_piece_key(m.x, m.y, m.z);
     stb_forget_table(key);
     stb_build_key = key;
     stb_build_table = buffer;
-    if (stb_plain_build) build_three_piece_plain(x, y + 1, z + 1, buffer);
-    else build_three_piece(x, y + 1, z + 1, buffer);
+    if (stb_plain_build) build_three_piece_plain(m.x, m.y + 1, m.z + 1, buffer);
+    else build_three_piece(m.x, m.y + 1, m.z + 1, buffer);
     char name[32];
-    stb_three_piece_name(x, y, z, name, sizeof name);
-    if (stb_write_table(name, buffer, STB_THREE_SIZE, 4096) == 0) std::printf("Error writing %s\n", name);
+    stb_three_piece_name(m.x, m.y, m.z, name, sizeof name);
+    return save_table(name, buffer, STB_THREE_SIZE, 4096);
 }
 
 // Pairs of black pieces (as white codes) with type(first) <= type(second).
@@ -411,6 +436,36 @@ void for_each_pair(F&& visit) {
     for (int y : PIECE_ORDER)
         for (int z : PIECE_ORDER)
             if (stb_type[y] <= stb_type[z]) visit(y, z);
+}
+
+// The three-piece tables in the order of generation, which puts every table
+// a promotion leads to before the tables that need it.
+int three_piece_order(Material* out) {
+    int n = 0;
+    for (int x : PIECE_ORDER) for_each_pair([&](int y, int z) { out[n++] = {x, y, z}; });
+    for_each_pair([&](int y, int z) { out[n++] = {WPAWN, y, z}; });
+    for (int x : PIECE_ORDER)
+        for (int z : PIECE_ORDER) out[n++] = {x, WPAWN, z};
+    for (int z : PIECE_ORDER) out[n++] = {WPAWN, WPAWN, z};
+    for (int x : PIECE_ORDER) out[n++] = {x, WPAWN, WPAWN};
+    out[n++] = {WPAWN, WPAWN, WPAWN};
+    return n;
+}
+
+// The three-piece tables in order, each written before the next is built;
+// returns the number of files written, stopping at the first table that
+// cannot be built or written (the tables after it may need it).
+int build_all_three(signed char* buffer) {
+    Material order[THREE_PIECE_TABLES];
+    const int n = three_piece_order(order);
+    int written = 0;
+    try {
+        while (written < n && generate_three(order[written], buffer)) written++;
+    } catch (const std::bad_alloc&) {
+        std::printf("\n");
+        say_no_memory();
+    }
+    return written;
 }
 
 }  // namespace
@@ -425,27 +480,27 @@ void build_all_two_piece() {
 
 void build_egtb() {
     if (!stb_two_piece) {
-        std::printf("Cannot generate the suicide endgame tables: their memory could not be allocated.\n");
+        say_no_memory();
         return;
     }
-    ensure_directory("stb");
+    if (!writable_directory("stb")) {
+        std::printf("Cannot write the suicide endgame tables in stb: %s.\n", std::strerror(errno));
+        return;
+    }
     stb_clear_cache();
     std::printf("Two-piece tables:\n");
     build_all_two_piece();
-    if (stb_write_table(STB_TWO_PIECE_FILE, stb_two_piece, STB_TWO_BYTES, STB_TWO_BYTES) == 1)
+    int written = 0;
+    if (save_table(STB_TWO_PIECE_FILE, stb_two_piece, STB_TWO_BYTES, STB_TWO_BYTES)) {
+        written = 1;
         std::printf("Saved two-piece tables in %s\n", STB_TWO_PIECE_FILE);
-
-    signed char* buffer = static_cast<signed char*>(std::malloc(STB_THREE_SIZE));
-    if (!buffer) return;
-    for (int x : PIECE_ORDER) for_each_pair([&](int y, int z) { generate_three(x, y, z, buffer); });
-    for_each_pair([&](int y, int z) { generate_three(WPAWN, y, z, buffer); });
-    for (int x : PIECE_ORDER)
-        for (int z : PIECE_ORDER) generate_three(x, WPAWN, z, buffer);
-    for (int z : PIECE_ORDER) generate_three(WPAWN, WPAWN, z, buffer);
-    for (int x : PIECE_ORDER) generate_three(x, WPAWN, WPAWN, buffer);
-    generate_three(WPAWN, WPAWN, WPAWN, buffer);
-    std::printf("\nAll done.\n");
-    std::free(buffer);
+        signed char* buffer = static_cast<signed char*>(std::malloc(STB_THREE_SIZE));
+        if (buffer) written += build_all_three(buffer);
+        else say_no_memory();
+        std::free(buffer);
+    }
+    if (written == TABLE_FILES) std::printf("\nAll done: %d table files written.\n", written);
+    else std::printf("Table generation stopped: %d of %d table files written.\n", written, TABLE_FILES);
     stb_build_key = -1;
     stb_build_table = nullptr;
     memo = ChildMemo();

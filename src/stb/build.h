@@ -21,7 +21,7 @@ void build_three_piece_plain(int white_piece, int black_piece1, int black_piece2
 
 // Writes size bytes in blocks to "name.tmp" and renames it to name, so that
 // a table file is whole or absent. 1 written, 0 write failed (nothing left
-// behind), -1 the file could not be opened.
+// behind), -1 the file could not be opened; errno says why when not 1.
 int stb_write_table(const char* name, const signed char* data, int size, int block);
 
 // When set, build_egtb builds the three-piece tables with the plain scheme.

@@ -11,5 +11,6 @@ extern int stb_two_valid;
 // table being built, stores its index there and returns STB_IN_BUILD.
 int stb_locate(int side, int* build_index);
 void stb_clear_cache();
-// Empties any cache slot holding the table of this key.
+// Empties any cache slot holding the table of this key (and judges its file
+// anew).
 void stb_forget_table(int key);

@@ -1,5 +1,6 @@
 #include "stb/stb.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -58,36 +59,71 @@ void stb_three_piece_name(int single, int first, int second, char* name, int siz
                   stb_letters[second]);
 }
 
+int stb_values_valid(const signed char* table, long size) {
+    for (long i = 0; i < size; i++) {
+        const int v = table[i];
+        if (v > 0 ? (v & 1) != 0 : v < 0 && (v & 1) == 0) return 0;
+    }
+    return 1;
+}
+
+namespace {
+
+// Reads a table file of size bytes into dest; nullptr when it is whole and
+// holds only table values, else what is wrong with it, in why.
+const char* table_file_problem(FILE* f, signed char* dest, long size, char* why, int why_size) {
+    const size_t got = std::fread(dest, 1, static_cast<size_t>(size), f);
+    if (std::ferror(f))
+        std::snprintf(why, static_cast<size_t>(why_size), "cannot be read (%s)", std::strerror(errno));
+    else if (got != static_cast<size_t>(size) || std::fgetc(f) != EOF)
+        std::snprintf(why, static_cast<size_t>(why_size), "is %s than %ld bytes",
+                      got != static_cast<size_t>(size) ? "shorter" : "longer", size);
+    else if (!stb_values_valid(dest, size))
+        std::snprintf(why, static_cast<size_t>(why_size), "holds values no table can hold");
+    else
+        return nullptr;
+    return why;
+}
+
+// Opens and reads a table file; 1 when usable, 0 when missing, -1 when
+// present but unusable, with the reason in why.
+int read_table_file(const char* name, signed char* dest, long size, char* why, int why_size) {
+    FILE* f = std::fopen(name, "r");
+    if (!f) {
+        if (errno == ENOENT) return 0;
+        std::snprintf(why, static_cast<size_t>(why_size), "cannot be read (%s)", std::strerror(errno));
+        return -1;
+    }
+    const char* problem = table_file_problem(f, dest, size, why, why_size);
+    std::fclose(f);
+    return problem ? -1 : 1;
+}
+
+// Keys of three-piece tables whose file was found unusable: said once.
+unsigned char three_piece_reported[6 * 64];
+
+}  // namespace
+
 int stb_load_two_piece() {
     stb_two_valid = 0;
-    FILE* f = std::fopen(STB_TWO_PIECE_FILE, "r");
-    if (!f) return 0;
-    const size_t got = std::fread(stb_two_piece, 1, STB_TWO_BYTES, f);
-    const int extra = std::fgetc(f) != EOF;
-    std::fclose(f);
-    if (got != static_cast<size_t>(STB_TWO_BYTES) || extra) {
-        std::printf("%s is %s than %d bytes: suicide endgame tables not loaded.\n", STB_TWO_PIECE_FILE,
-                    extra ? "longer" : "shorter", STB_TWO_BYTES);
-        return 0;
-    }
-    stb_two_valid = 1;
-    return 1;
+    char why[96];
+    const int r = read_table_file(STB_TWO_PIECE_FILE, stb_two_piece, STB_TWO_BYTES, why, sizeof why);
+    if (r < 0) std::printf("%s %s: suicide endgame tables not loaded.\n", STB_TWO_PIECE_FILE, why);
+    stb_two_valid = r == 1;
+    return r;
 }
 
 int stb_load_three_piece(int single, int first, int second, signed char* dest) {
     char name[32];
     stb_three_piece_name(single, first, second, name, sizeof name);
-    FILE* f = std::fopen(name, "r");
-    if (!f) return 0;
-    for (int block = 0; block < 64; block++) {
-        if (std::fread(dest + block * 4096, 1, 4096, f) != 4096) {
-            std::printf("Error reading %s\n", name);
-            std::fclose(f);
-            return 0;
-        }
+    char why[96];
+    const int r = read_table_file(name, dest, STB_THREE_SIZE, why, sizeof why);
+    if (r < 0) {
+        const int key = stb_type[single] * 64 + stb_type[first] * 8 + stb_type[second];
+        if (!three_piece_reported[key]) std::printf("%s %s: table not used.\n", name, why);
+        three_piece_reported[key] = 1;
     }
-    std::fclose(f);
-    return 1;
+    return r == 1;
 }
 
 void stb_clear_cache() {
@@ -105,8 +141,10 @@ int stb_preload() {
     const int ok = stb_load_two_piece();
     stb_clear_cache();
     stb_build_key = -1;
-    if (!ok) {
-        std::printf("No suicide endgame tables in %s: 'buildegtb' generates them.\n", STB_TWO_PIECE_FILE);
+    if (ok != 1) {
+        // A file that is there but unusable has been reported already.
+        if (ok == 0)
+            std::printf("No suicide endgame tables in %s: 'buildegtb' generates them.\n", STB_TWO_PIECE_FILE);
         return 0;
     }
     std::printf("Two-piece suicide endgame tables preloaded (using %d kB of memory)\n", STB_TWO_BYTES / 1024);
@@ -232,6 +270,7 @@ int stb_locate(int side, int* build_index) {
 int stb_probe(int side) { return stb_locate(side, nullptr); }
 
 void stb_forget_table(int key) {
+    if (key >= 0 && key < static_cast<int>(sizeof three_piece_reported)) three_piece_reported[key] = 0;
     for (StbCacheSlot& s : stb_slots)
         if (s.key == key) s = {-1, 0};
 }

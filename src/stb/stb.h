@@ -44,10 +44,17 @@ extern signed char* stb_build_table;
 // Allocates the buffers and loads "stb/2pieces.bin"; 1 when the two-piece
 // tables were read whole. Prints what it loaded, or why not.
 int stb_preload();
-// Reads "stb/2pieces.bin" into stb_two_piece; refuses a file of the wrong size.
+// Reads "stb/2pieces.bin" into stb_two_piece: 1 read, 0 no such file, -1
+// refused (unreadable, of the wrong size, or holding values no table holds),
+// which it reports.
 int stb_load_two_piece();
-// Reads the three-piece file of the given piece codes (single piece first).
+// Reads the three-piece file of the given piece codes (single piece first):
+// 1 read, else 0; a file that is there but refused is reported, once per
+// table until stb_forget_table.
 int stb_load_three_piece(int single, int first, int second, signed char* dest);
+// 1 when every byte is a value a table holds: 0, a win (even, 2..126) or a
+// loss (odd, -127..-1).
+int stb_values_valid(const signed char* table, long size);
 // Frees the buffers (at exit).
 void stb_release();
 // Table value of the current position for the side to move (1 white, 0

@@ -270,6 +270,23 @@ TEST_F(BinBook, MissingOrBrokenBookFiles) {
     EXPECT_NE(out.find("not readable"), std::string::npos) << out;
 }
 
+// The shipped book cut to half its size: gdbm finds its buckets gone.
+TEST_F(BinBook, BookCutShortIsReported) {
+    const std::string copy = std::string("cp '") + KOLVO_SOURCE_DIR + "/data/nbook.bin' nbook.bin";
+    ASSERT_EQ(std::system(copy.c_str()), 0);
+    Move m;
+    std::string out = probe(&m);
+    EXPECT_NE(coord(m), "none") << out;
+    struct stat st{};
+    ASSERT_EQ(stat("nbook.bin", &st), 0);
+    ASSERT_EQ(truncate("nbook.bin", st.st_size / 2), 0);
+    out = probe(&m);
+    EXPECT_EQ(coord(m), "none");
+    EXPECT_NE(out.find("BinBook nbook.bin is not readable (File seek error); no book move.\n"), std::string::npos)
+        << out;
+    EXPECT_EQ(out.find("Book moves"), std::string::npos) << out;
+}
+
 // ---- the "book" command ----
 
 // Runs build_binbook in a child with the given answers on standard input;
@@ -354,7 +371,10 @@ TEST_F(BinBook, FailedBuildsKeepTheOldBook) {
 
     write_file("garbage.pgn", "this is no PGN\n");
     EXPECT_EQ(run_build("garbage.pgn\n100\n", &out), 1);
-    EXPECT_NE(out.find("No book positions in the PGN file; the old book is kept.\n"), std::string::npos);
+    EXPECT_NE(out.find("0 unique positions.\nNo book positions in the PGN file; the old book is kept.\n"),
+              std::string::npos)
+        << out;
+    EXPECT_EQ(out.find("Done."), std::string::npos) << out;
     EXPECT_EQ(played("e2e4", "nbook.bin"), 3);
 
     // Killed in the middle of a long build.
@@ -379,6 +399,35 @@ TEST_F(BinBook, FailedBuildsKeepTheOldBook) {
 #endif
     EXPECT_EQ(played("e2e4", "nbook.bin"), 3);
     EXPECT_EQ(std::system("ls | grep -q 'book.bin.new'"), 256) << "a temporary book was left";
+}
+
+// A killed build leaves its temporary book, named after its process: the
+// next build removes those of processes that no longer run, and only those.
+TEST_F(BinBook, BuildRemovesTheLeftoversOfDeadBuilds) {
+    std::fflush(stdout);
+    const pid_t dead = fork();
+    if (dead == 0) _exit(0);
+    waitpid(dead, nullptr, 0);
+    const std::string d = std::to_string(dead), me = std::to_string(getpid());
+    struct Case {
+        std::string name;
+        bool removed;
+    };
+    const Case cases[] = {
+        {"nbook.bin.new." + d, true},        {"nbook.bin.new." + me, false},  // this process runs
+        {"nbook.bin.new." + d + "x", false}, {"nbook.bin.new.", false},
+        {"xnbook.bin.new." + d, false},      {"zbook.bin.new." + d, false},  // another book's
+        {"nbook.bin.new.0", false},
+    };
+    for (const Case& c : cases) write_file(c.name.c_str(), "left over");
+    ASSERT_EQ(mkdir(("nbook.bin.new.1" + d).c_str(), 0777), 0);  // no file: kept
+    write_file("games.pgn", repeat("[Event \"a\"]\n1. e4 e5 2. Nf3 *\n", 4));
+    std::string out;
+    ASSERT_EQ(run_build("games.pgn\n4096\n", &out), 0) << out;
+    struct stat st{};
+    for (const Case& c : cases) EXPECT_EQ(stat(c.name.c_str(), &st) != 0, c.removed) << c.name;
+    EXPECT_EQ(stat(("nbook.bin.new.1" + d).c_str(), &st), 0);
+    EXPECT_EQ(played("e2e4", "nbook.bin"), 3);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -178,6 +179,40 @@ TEST_F(TextBook, ShippedBooksArePlayable) {
                 record_game_move(m, move.c_str());
             }
         }
+    }
+}
+
+// Rows kept only for the reply to a rare move carry "?" on that move: the
+// shipped books offer the engine only the moves of their main lines.
+TEST_F(TextBook, ShippedBooksOfferOnlyTheirMainLines) {
+    struct Case {
+        Variant v;
+        const char* moves;  // played so far
+        std::set<std::string> offered;
+    };
+    const Case cases[] = {
+        {NORMAL, "", {"e2e4", "d2d4", "c2c4", "g1f3"}},
+        {NORMAL, "e2e4 e7e5", {"g1f3"}},
+        {NORMAL, "e2e4 c7c5", {"g1f3"}},
+        {NORMAL, "d2d4 d7d5", {"c2c4"}},
+        {NORMAL, "d2d4 g8f6", {"c2c4"}},
+        {NORMAL, "d2d4 g8f6 c2c4", {"e7e6", "g7g6", "c7c5"}},
+        {CRAZYHOUSE, "", {"e2e4", "d2d4", "b1c3", "g1f3", "c2c4"}},
+        {BUGHOUSE, "", {"e2e4", "d2d4", "g1f3", "b1c3"}},
+        {SUICIDE, "", {"e2e3"}},
+        {LOSERS, "", {"e2e3"}},
+    };
+    for (const Case& c : cases) {
+        select_rules(c.v);
+        const std::string path = std::string(KOLVO_SOURCE_DIR) + "/data/" + text_book_name(c.v);
+        ASSERT_EQ(load_text_book_file(path.c_str()), 1) << path;
+        new_game(c.v);
+        play(c.moves);
+        static Move found[MAX_BOOK_LINES];
+        const int n = text_book_moves(found, MAX_BOOK_LINES);
+        std::set<std::string> offered;
+        for (int i = 0; i < n; i++) offered.insert(coord(found[i]));
+        EXPECT_EQ(offered, c.offered) << text_book_name(c.v) << " after \"" << c.moves << "\"";
     }
 }
 

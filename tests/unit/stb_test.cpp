@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -18,10 +19,26 @@
 #include "stb/probe.h"
 #include "stb/stb.h"
 
+// While refuse_from is set, every allocation of at least that many bytes
+// fails, as under a low memory limit (a sanitizer build cannot run under one).
+namespace {
+std::size_t refuse_from = 0;
+}
+
+void* operator new(std::size_t size) {
+    if (refuse_from && size >= refuse_from) throw std::bad_alloc();
+    if (void* p = std::malloc(size ? size : 1)) return p;
+    throw std::bad_alloc();
+}
+// Not inlined, so that no caller sees free() meet a pointer from new.
+__attribute__((noinline)) void operator delete(void* p) noexcept { std::free(p); }
+__attribute__((noinline)) void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+
 namespace {
 
 // Checksums of files from a full "buildegtb" (see tests/fixtures).
 constexpr unsigned TWO_PIECE_CRC = 0x122fad86u;
+constexpr unsigned NNN_CRC = 0x3a904d24u;
 
 int two_index(int side, int w, int b) { return (side * 32 + stb_half[w]) * 64 + b; }
 int three_index(int side, int w, int b1, int b2) { return ((side * 32 + stb_half[w]) * 64 + b1) * 64 + b2; }
@@ -78,16 +95,20 @@ protected:
         setup(SUICIDE, fen);
         return stb_probe(white_to_move);
     }
-    // A three-piece file whose byte i is a function of i and the key.
+    // A three-piece file whose byte i is a function of i and the key, each a
+    // value a table can hold: 0, an even win or an odd loss.
     static void write_marked(const char* name, int mark) {
         std::vector<signed char> t(STB_THREE_SIZE);
-        for (int i = 0; i < STB_THREE_SIZE; i++) t[i] = static_cast<signed char>((i * 7 + mark) % 200 - 100);
+        for (int i = 0; i < STB_THREE_SIZE; i++) t[i] = static_cast<signed char>(marked(i, mark));
         FILE* f = std::fopen(name, "w");
         ASSERT_NE(f, nullptr);
         ASSERT_EQ(std::fwrite(t.data(), 1, t.size(), f), t.size());
         std::fclose(f);
     }
-    static int marked(int index, int mark) { return (index * 7 + mark) % 200 - 100; }
+    static int marked(int index, int mark) {
+        const int n = (index * 7 + mark) % 127;
+        return n == 0 ? 0 : n < 64 ? 2 * n : 1 - 2 * (n - 63);
+    }
 
     static std::vector<signed char> two_piece_copy;
     char old_dir[4096];
@@ -231,7 +252,7 @@ TEST_F(Stb, MissingOrShortThreePieceFileIsRetried) {
     std::fclose(f);
     testing::internal::CaptureStdout();
     EXPECT_EQ(probe(fen), STB_UNKNOWN);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Error reading stb/NNN.bin\n");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "stb/NNN.bin is shorter than 262144 bytes: table not used.\n");
     write_marked("stb/NNN.bin", 3);
     EXPECT_EQ(probe(fen), marked(three_index(1, 0, 2, 4), 3));
 }
@@ -248,7 +269,7 @@ TEST_F(Stb, MissingFileEmptiesTheOldestSlot) {
 TEST_F(Stb, PreloadRefusesATwoPieceFileOfTheWrongSize) {
     const long sizes[] = {0, STB_TWO_BYTES - 1, STB_TWO_BYTES + 1, STB_TWO_BYTES};
     for (long size : sizes) {
-        std::vector<signed char> bytes(static_cast<size_t>(size), 7);
+        std::vector<signed char> bytes(static_cast<size_t>(size), 6);
         FILE* f = std::fopen("stb/2pieces.bin", "w");
         if (size) std::fwrite(bytes.data(), 1, bytes.size(), f);
         std::fclose(f);
@@ -511,6 +532,193 @@ TEST_F(Stb, ProveOnATableRootClaimsNothing) {
     char text[MOVE_TEXT_SIZE] = "";
     if (m.from || m.target) move_to_coord(text, m);
     EXPECT_TRUE(std::string(text) == "c2d2" || std::string(text) == "g3f1") << text;
+}
+
+bool exists(const char* name) {
+    struct stat st;
+    return stat(name, &st) == 0;
+}
+
+long size_of(const char* name) {
+    struct stat st;
+    return stat(name, &st) == 0 ? static_cast<long>(st.st_size) : -1;
+}
+
+// A build that cannot write a table stops there and says which file failed
+// and why: a later table may need the missing one for its promotions.
+TEST_F(Stb, BuildReportsEveryFailedWrite) {
+    struct Case {
+        const char* what;
+        const char* blocker;  // made a directory ("stb" itself: a file)
+        std::vector<const char*> said;
+        long two_piece_size;  // of stb/2pieces.bin afterwards, -1 absent
+    };
+    const Case cases[] = {
+        {"stb is a file", "stb", {"Cannot write the suicide endgame tables in stb: Not a directory.\n"}, -1},
+        {"2pieces.bin is a directory",
+         "stb/2pieces.bin",
+         {"Error writing stb/2pieces.bin: Is a directory\n",
+          "Table generation stopped: 0 of 127 table files written.\n"},
+         -2},
+        {"a temporary file is a directory",
+         "stb/NNN.bin.tmp",
+         {"Saved two-piece tables in stb/2pieces.bin\nGenerating N vs N+N ",
+          "\nError writing stb/NNN.bin: Is a directory\n",
+          "Table generation stopped: 1 of 127 table files written.\n"},
+         STB_TWO_BYTES},
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(std::system("rm -rf stb && mkdir stb"), 0);
+        if (std::strcmp(c.blocker, "stb") == 0) {
+            ASSERT_EQ(rmdir("stb"), 0);
+            FILE* f = std::fopen("stb", "w");
+            ASSERT_NE(f, nullptr);
+            std::fclose(f);
+        } else {
+            ASSERT_EQ(mkdir(c.blocker, 0777), 0);
+        }
+        const std::string out = run_quiet(build_egtb);
+        size_t at = 0;
+        for (const char* line : c.said) {
+            at = out.find(line, at);
+            EXPECT_NE(at, std::string::npos) << c.what << ": " << line << "\n" << out;
+        }
+        EXPECT_EQ(out.find("All done"), std::string::npos) << c.what;
+        if (c.two_piece_size != -2) {
+            EXPECT_EQ(size_of("stb/2pieces.bin"), c.two_piece_size) << c.what;
+        }
+        EXPECT_FALSE(exists("stb/NNN.bin")) << c.what;
+        EXPECT_FALSE(exists("stb/2pieces.bin.tmp")) << c.what;
+        EXPECT_EQ(stb_build_key, -1);
+    }
+}
+
+// Out of memory for the working tables of the three-piece build: the build
+// says so and stops, the tables written stay, and the engine plays on.
+TEST_F(Stb, BuildStopsWhenItsMemoryRunsOut) {
+    refuse_from = std::size_t{1} << 20;
+    const std::string out = run_quiet(build_egtb);
+    refuse_from = 0;
+    EXPECT_NE(out.find("Saved two-piece tables in stb/2pieces.bin\nGenerating N vs N+N \n"
+                       "Cannot generate the suicide endgame tables: their memory could not be allocated.\n"
+                       "Table generation stopped: 1 of 127 table files written.\n"),
+              std::string::npos)
+        << out;
+    EXPECT_EQ(size_of("stb/2pieces.bin"), STB_TWO_BYTES);
+    EXPECT_FALSE(exists("stb/NNN.bin"));
+    EXPECT_EQ(stb_build_key, -1);
+    EXPECT_EQ(stb_build_table, nullptr);
+    EXPECT_EQ(num_pieces, 0);
+    setup(SUICIDE, "8/8/8/3k4/4K3/8/8/8 w - - 0 1");
+    EXPECT_EQ(run_quiet(stb_lookup), "Value : -127\n");
+    std::vector<signed char> t(STB_THREE_SIZE);
+    testing::internal::CaptureStdout();
+    build_three_piece(WKNIGHT, BKNIGHT, BKNIGHT, t.data());  // with memory again, it builds
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(stb_crc32(t.data(), STB_THREE_SIZE), NNN_CRC);
+}
+
+}  // namespace
+
+namespace {
+
+void write_bytes(const char* name, const std::vector<signed char>& bytes) {
+    FILE* f = std::fopen(name, "w");
+    ASSERT_NE(f, nullptr);
+    if (!bytes.empty()) {
+        ASSERT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), f), bytes.size());
+    }
+    std::fclose(f);
+}
+
+// Bytes of a file filled at random: most are no value a table holds.
+std::vector<signed char> noise(size_t size) {
+    std::vector<signed char> b(size);
+    unsigned x = 12345;
+    for (signed char& c : b) {
+        x = x * 1103515245u + 12345u;
+        c = static_cast<signed char>(x >> 16);
+    }
+    return b;
+}
+
+// A table file that cannot be used is refused with one line that says why.
+TEST_F(Stb, DamagedTwoPieceFileIsRefusedWithOneLine) {
+    struct Case {
+        const char* what;
+        int make;  // 0 none, 1 a directory, 2 short, 3 random bytes, 4 one byte -128, 5 stb a file
+        const char* said;
+    };
+    const Case cases[] = {
+        {"missing", 0, "No suicide endgame tables in stb/2pieces.bin: 'buildegtb' generates them.\n"},
+        {"a directory", 1, "stb/2pieces.bin cannot be read (Is a directory): suicide endgame tables not loaded.\n"},
+        {"short", 2, "stb/2pieces.bin is shorter than 86016 bytes: suicide endgame tables not loaded.\n"},
+        {"random bytes", 3,
+         "stb/2pieces.bin holds values no table can hold: suicide endgame tables not loaded.\n"},
+        {"an unknown value", 4,
+         "stb/2pieces.bin holds values no table can hold: suicide endgame tables not loaded.\n"},
+        {"stb a file", 5, "stb/2pieces.bin cannot be read (Not a directory): suicide endgame tables not loaded.\n"},
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(std::system("rm -rf stb && mkdir stb"), 0);
+        std::vector<signed char> table(two_piece_copy);
+        if (c.make == 5) {
+            ASSERT_EQ(std::system("rmdir stb && touch stb"), 0);
+        }
+        if (c.make == 1) {
+            ASSERT_EQ(mkdir("stb/2pieces.bin", 0777), 0);
+        }
+        if (c.make == 2) write_bytes("stb/2pieces.bin", std::vector<signed char>(1000, 0));
+        if (c.make == 3) write_bytes("stb/2pieces.bin", noise(STB_TWO_BYTES));
+        if (c.make == 4) {
+            table[5000] = STB_UNKNOWN;
+            write_bytes("stb/2pieces.bin", table);
+        }
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(stb_preload(), 0) << c.what;
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), c.said) << c.what;
+        EXPECT_EQ(stb_two_valid, 0) << c.what;
+    }
+    // The tables a build writes are taken.
+    ASSERT_EQ(std::system("rm -rf stb && mkdir stb"), 0);
+    write_bytes("stb/2pieces.bin", two_piece_copy);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(stb_preload(), 1);
+    testing::internal::GetCapturedStdout();
+}
+
+TEST_F(Stb, DamagedThreePieceFileIsReportedOnce) {
+    struct Case {
+        const char* what;
+        int make;  // 1 a directory, 2 short, 3 long, 4 random bytes, 5 stb a file
+        const char* said;
+    };
+    const Case cases[] = {
+        {"a directory", 1, "stb/NNN.bin cannot be read (Is a directory): table not used.\n"},
+        {"short", 2, "stb/NNN.bin is shorter than 262144 bytes: table not used.\n"},
+        {"long", 3, "stb/NNN.bin is longer than 262144 bytes: table not used.\n"},
+        {"random bytes", 4, "stb/NNN.bin holds values no table can hold: table not used.\n"},
+        {"stb a file", 5, "stb/NNN.bin cannot be read (Not a directory): table not used.\n"},
+    };
+    const char* fen = "8/8/8/8/8/8/8/N1n1n3 w - - 0 1";
+    const int key = 1 * 64 + 1 * 8 + 1;
+    for (const Case& c : cases) {
+        ASSERT_EQ(std::system("rm -rf stb && mkdir stb"), 0);
+        if (c.make == 5) {
+            ASSERT_EQ(std::system("rmdir stb && touch stb"), 0);
+        }
+        if (c.make == 1) {
+            ASSERT_EQ(mkdir("stb/NNN.bin", 0777), 0);
+        }
+        if (c.make == 2) write_bytes("stb/NNN.bin", std::vector<signed char>(STB_THREE_SIZE - 1, 0));
+        if (c.make == 3) write_bytes("stb/NNN.bin", std::vector<signed char>(STB_THREE_SIZE + 1, 0));
+        if (c.make == 4) write_bytes("stb/NNN.bin", noise(STB_THREE_SIZE));
+        stb_forget_table(key);  // a table written anew is judged anew
+        testing::internal::CaptureStdout();
+        for (int i = 0; i < 3; i++) EXPECT_EQ(probe(fen), STB_UNKNOWN) << c.what;
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), c.said) << c.what;
+        for (const StbCacheSlot& s : stb_slots) EXPECT_NE(s.key, key) << c.what;
+    }
 }
 
 }  // namespace

@@ -5,32 +5,17 @@
 #include "position/board.h"
 #include "search/search.h"
 
-ExchangeEntry exchange_list[2][EXCHANGE_SLOTS];
-int exchange_count[2];
-
 namespace {
 
 constexpr int PV_SCORE = 1000000;
 constexpr int GOOD_CAPTURE = 50000;
+// Attackers of one colour that an exchange counts, at the most.
+constexpr int EXCHANGE_SLOTS = 16;
 
 inline int value_of(int piece) {
     int v = piece_value[piece];
     return v < 0 ? -v : v;
 }
-
-// List index of a colour: 0 for white, 1 for black.
-inline int list_of(int colour) { return 1 - colour; }
-
-inline void append(int list, int piece, int square) {
-    int n = exchange_count[list];
-    if (n >= EXCHANGE_SLOTS) return;
-    exchange_list[list][n].piece = piece;
-    exchange_list[list][n].square = square;
-    exchange_count[list] = n + 1;
-}
-
-// A piece's own list, by the parity of its code.
-inline void append_piece(int piece, int square) { append(is_white_piece(piece) ? 0 : 1, piece, square); }
 
 // History and killer bonus of a move at this ply. The globals it needs are
 // read once per list: the score stores through int pointers could alias
@@ -91,7 +76,7 @@ constexpr uint8_t LINE_ATTACKS[16] = {
 };
 
 // Calls fn(piece, square) for every attacker of square, of both colours, in
-// the order the exchange lists take them.
+// a fixed order: the orthogonal lines, the diagonals, the knight jumps.
 template <class Fn>
 inline void for_each_attacker(int square, Fn&& fn) {
     // One table test per line instead of a chain of piece compares; the
@@ -125,36 +110,11 @@ inline void for_each_attacker(int square, Fn&& fn) {
 
 }  // namespace
 
-void gather_attackers(int square) {
-    for_each_attacker(square, [](int p, int s) { append_piece(p, s); });
-}
-
-void pick_least_attacker(int colour, int start) {
-    int l = list_of(colour);
-    int n = exchange_count[l];
-    if (start >= n) return;
-    int least = start;
-    int least_value = value_of(exchange_list[l][start].piece);
-    for (int k = start + 1; k < n; k++) {
-        int v = value_of(exchange_list[l][k].piece);
-        if (v < least_value) {
-            least_value = v;
-            least = k;
-        }
-    }
-    if (least != start) {
-        ExchangeEntry t = exchange_list[l][start];
-        exchange_list[l][start] = exchange_list[l][least];
-        exchange_list[l][least] = t;
-    }
-}
-
 int see(int colour, int target, int from) {
     const int us = colour & 1, them = us ^ 1;
     // The exchange reads only the attackers' values, least valuable first:
     // each side's values are kept sorted as they are gathered, the same
-    // sequence as picking the least valuable from the exchange lists at
-    // every step. Rows are indexed by colour (a piece code's parity) and
+    // sequence as picking the least valuable attacker left at every step. Rows are indexed by colour (a piece code's parity) and
     // start with a sentinel below every value, so that an insertion needs no
     // bound test (a row is a power of two long, for a cheaper address); the
     // mover, which captures first, is kept apart and takes one of our slots.

@@ -18,7 +18,6 @@ int partner_dead;
 int partner_waits;
 int trades_ok = 1;
 int mate_threat[THREAT_KINDS];
-const int hand_value_default[13] = {0, 100, -100, 210, -210, 0, 0, 250, -250, 450, -450, 230, -230};
 
 namespace {
 
@@ -179,21 +178,6 @@ bool reported_in_hand(int c, char letter) {
     return false;
 }
 
-// Has the side to move a legal move?
-bool has_legal_move() {
-    Move list[MAX_MOVES];
-    const int checked = in_check();
-    gen_moves(list);
-    const int count = num_moves;
-    for (int i = 0; i < count; i++) {
-        make_move(list, i);
-        const int legal = check_legal(list, i, checked);
-        unmake_move(list, i);
-        if (legal) return true;
-    }
-    return false;
-}
-
 // Can the side to move leave the other side without a legal move?
 bool has_killing_move(int checked) {
     Move list[MAX_MOVES];
@@ -211,7 +195,7 @@ bool has_killing_move(int checked) {
 }  // namespace
 
 void reset_hand_values() {
-    std::memcpy(hand_value, hand_value_default, sizeof hand_value);
+    hand_value = hand_value_default;
     std::memset(no_trade_shift, 0, sizeof no_trade_shift);
 }
 

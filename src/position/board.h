@@ -28,6 +28,10 @@ extern int ply;
 extern int material;
 extern int book_ply;
 
+// The fifty-move rule has drawn the game: more than 100 plies without a
+// capture or a pawn move.
+inline int fifty_move_draw() { return fifty > 100; }
+
 extern Variant variant;
 extern int giveaway;
 extern int piece_value[PIECE_CODES];

@@ -1,6 +1,7 @@
 // Crazyhouse and bughouse hands.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 #include "position/board.h"
@@ -8,7 +9,10 @@
 
 extern int holding[2][16];  // [0] white hand by white codes, [1] black hand by black codes
 extern int white_hand_material, black_hand_material;
-extern int hand_value[13];
+// What a piece in hand is worth, by code (black codes negative); partner
+// tells change it from its standard contents.
+constexpr std::array<int, 13> hand_value_default = {0, 100, -100, 210, -210, 0, 0, 250, -250, 450, -450, 230, -230};
+extern std::array<int, 13> hand_value;
 extern const int flip_piece[13];
 extern const int pawn_of_captor[13];
 

@@ -77,11 +77,6 @@ inline void record_key() {
     if (i >= 0 && i < HASH_HISTORY_SIZE) hash_history[i] = hash;
 }
 
-inline int marked_root_lost(int i) { return i < MAX_PLY && root_lost[i]; }
-inline void mark_root_lost(int i) {
-    if (i < MAX_PLY) root_lost[i] = 1;
-}
-
 inline void record_root_key() { hash_history[game_ply < HASH_HISTORY_SIZE ? game_ply : HASH_HISTORY_SIZE - 1] = hash; }
 
 inline void make_node_move(PNNode* n) { make_move(&n->move, 0); }
@@ -96,16 +91,6 @@ int count_legal(Move* list, int count, int checked) {
         unmake_move(list, i);
     }
     return legal;
-}
-
-int any_legal(Move* list, int count, int checked) {
-    for (int i = 0; i < count; i++) {
-        make_move(list, i);
-        const int ok = check_legal(list, i, checked);
-        unmake_move(list, i);
-        if (ok) return 1;
-    }
-    return 0;
 }
 
 // Pieces of each colour; with stop_early the walk ends once both are nonzero.
@@ -293,11 +278,11 @@ void pn_evaluate(PNNode* n) {
         }
         captures = 1;
         gen_moves(list);
-        int found = any_legal(list, num_moves, 1);
+        int found = any_legal_move(list, num_moves, 1);
         captures = 0;
         if (!found) {
             gen_moves(list);
-            found = any_legal(list, num_moves, 1);
+            found = any_legal_move(list, num_moves, 1);
         }
         // Being checkmated wins in losers.
         n->value = found ? PN_UNKNOWN : side_to_move_wins(1);
@@ -308,7 +293,7 @@ void pn_evaluate(PNNode* n) {
         return;
     }
     gen_moves(list);
-    n->value = any_legal(list, num_moves, 1) ? PN_UNKNOWN : side_to_move_wins(0);
+    n->value = any_legal_move(list, num_moves, 1) ? PN_UNKNOWN : side_to_move_wins(0);
 }
 
 void pn_set_numbers(PNNode* n) {
@@ -597,9 +582,9 @@ void pn_think() {
         secondary += 1;
         int pick = -1;
         for (int i = 0; i < count; i++) {
-            if (!child_of[i] || marked_root_lost(i)) continue;
+            if (!child_of[i] || root_lost[i]) continue;
             if (child_of[i]->disproof == 0) {
-                mark_root_lost(i);
+                root_lost[i] = 1;
                 continue;
             }
             if (effort[i] < PN_INF && (pick < 0 || effort[i] < effort[pick])) pick = i;
@@ -623,7 +608,7 @@ void pn_think() {
             }
             pn_move = c->move;
         } else if (c->disproof == 0 && c->proof == PN_INF) {
-            mark_root_lost(pick);
+            root_lost[pick] = 1;
         }
     }
 
@@ -640,7 +625,7 @@ void pn_think() {
             }
             if (c->disproof == 0 && c->proof == PN_INF) {
                 lost += 1;
-                mark_root_lost(i);
+                root_lost[i] = 1;
                 make_move(list, i);
                 learn_position(-MATE_BOUND, 255, 200);  // a proved loss, at full depth
                 unmake_move(list, i);
@@ -659,7 +644,7 @@ void pn_think() {
         std::printf("tellics whisper Forced reply\n");
         pn_forced_win = 1;
         for (int i = 0; i < count; i++)
-            if (legal[i] && !marked_root_lost(i)) {
+            if (legal[i] && !root_lost[i]) {
                 pn_move = list[i];
                 break;
             }

@@ -38,13 +38,31 @@ size_t pn_pool_limit;
 // Nodes at this ply are not expanded: the per-ply undo records and the key
 // history end shortly after it.
 constexpr int PN_PLY_LIMIT = MAX_PLY - 4;
+// Leaves deeper than this are drawish, like repetitions.
+constexpr int PN_DRAWISH_PLY = 200;
 
 // Estimates of unknown leaves grow by one for every this many plies.
+constexpr int PN_DEPTH_STEP_SUICIDE = 150;
+constexpr int PN_DEPTH_STEP_LOSERS_ENDGAME = 30, PN_DEPTH_STEP_LOSERS = 80;
+constexpr int PN_DEPTH_STEP_OTHER = 50;
+
 int depth_divisor() {
-    if (variant == SUICIDE) return 150;
-    if (variant == LOSERS) return phase == ENDGAME ? 30 : 80;
-    return 50;
+    if (variant == SUICIDE) return PN_DEPTH_STEP_SUICIDE;
+    if (variant == LOSERS) return phase == ENDGAME ? PN_DEPTH_STEP_LOSERS_ENDGAME : PN_DEPTH_STEP_LOSERS;
+    return PN_DEPTH_STEP_OTHER;
 }
+
+// The searches that run to a verdict read the clock every this many steps
+// (a power of two).
+constexpr int PN_CLOCK_STEPS = 32;
+// During play, of every 100 nodes' worth of steps this many go to the best
+// root move (primary steps) and the rest to the least explored one.
+constexpr int PN_PRIMARY_PERCENT = 66;
+// Nodes counted when no root move is left for a secondary step, so that
+// the search goes back to primary steps.
+constexpr int PN_IDLE_NODES = 30;
+// The best-move index and depth a proved loss is learned with.
+constexpr int PN_LEARN_BEST = 255, PN_LEARN_DEPTH = 200;
 
 inline PNNode* node_at(uint32_t ref) {
     return ref == PN_ROOT_REF ? pn_root : reinterpret_cast<PNNode*>(pn_pool + ref);
@@ -159,7 +177,7 @@ PNNode* most_proving_child(const PNNode* n, int or_node) {
 int time_remains(TimeStamp start) { return elapsed_cs(read_clock(), start) < pn_time_budget; }
 int time_is_up(TimeStamp start) { return elapsed_cs(read_clock(), start) > pn_time_budget; }
 
-double mem_megabytes() { return static_cast<double>(pn_nodes) * 44 / 1048576; }
+double mem_megabytes() { return static_cast<double>(pn_nodes) * sizeof(PNNode) / 1048576; }
 
 // The child with the largest disproof / proof ratio (a later one must be larger).
 const PNNode* best_ratio_child(const PNNode* n) {
@@ -339,7 +357,7 @@ void pn_set_numbers(PNNode* n) {
         default: break;
     }
     record_key();
-    if (is_draw() || ply > 200) {
+    if (is_draw() || ply > PN_DRAWISH_PLY) {
         n->proof = n->disproof = PN_DRAWISH;
         return;
     }
@@ -459,7 +477,7 @@ void prove_position() {
     while (root->proof != 0 && root->disproof != 0 && pn_pool_room()) {
         if (!step_from(root)) break;
         pn_iters += 1;
-        if ((pn_iters & 31) == 0 && (time_is_up(start) || input_pending())) break;
+        if ((pn_iters & (PN_CLOCK_STEPS - 1)) == 0 && (time_is_up(start) || input_pending())) break;
     }
 
     std::printf("P: %d D: %d N: %d S: %d Mem: %2.2fM Iters: %d MaxDepth: %d\n", root->proof, root->disproof,
@@ -552,7 +570,7 @@ void pn_think() {
            root->disproof != 0) {
         pn_iters += 1;
         const int n0 = pn_nodes;
-        if (n0 % 100 < 66) {
+        if (n0 % 100 < PN_PRIMARY_PERCENT) {
             primary += 1;
             const int was_expanded = root->expanded;
             if (!step_from(root)) break;
@@ -590,7 +608,7 @@ void pn_think() {
             if (effort[i] < PN_INF && (pick < 0 || effort[i] < effort[pick])) pick = i;
         }
         if (pick < 0) {
-            pn_nodes += 30;
+            pn_nodes += PN_IDLE_NODES;
             continue;
         }
         PNNode* c = child_of[pick];
@@ -627,7 +645,7 @@ void pn_think() {
                 lost += 1;
                 root_lost[i] = 1;
                 make_move(list, i);
-                learn_position(-MATE_BOUND, 255, 200);  // a proved loss, at full depth
+                learn_position(-MATE_BOUND, PN_LEARN_BEST, PN_LEARN_DEPTH);
                 unmake_move(list, i);
             }
             if (c->proof == 0 && !won) {
@@ -678,7 +696,7 @@ Move pn_check_move(Move m) {
     while (root->proof != 0 && root->disproof != 0 && pn_pool_room()) {
         if (!step_from(root)) break;
         pn_iters += 1;
-        if ((pn_iters & 31) == 0 && time_is_up(start)) break;
+        if ((pn_iters & (PN_CLOCK_STEPS - 1)) == 0 && time_is_up(start)) break;
     }
     std::printf("P: %d D: %d N: %d S: %d Mem: %2.2fM Iters: %d\n", root->proof, root->disproof, pn_nodes,
                 pn_moves, mem_megabytes(), pn_iters);

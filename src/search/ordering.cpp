@@ -7,8 +7,18 @@
 
 namespace {
 
+// Score of the principal-variation and the table move: above every other.
 constexpr int PV_SCORE = 1000000;
+// Captures whose exchange loses at most GOOD_CAPTURE_FLOOR are scored
+// GOOD_CAPTURE above their exchange value, ahead of killers and history.
 constexpr int GOOD_CAPTURE = 50000;
+constexpr int GOOD_CAPTURE_FLOOR = -50;
+// Bonuses of the first, second and third killer move of the ply.
+constexpr int KILLER1_BONUS = 10000, KILLER2_BONUS = 5000, KILLER3_BONUS = 2500;
+// Root moves after the first iteration are ordered by the nodes they took
+// in the last one, counted in hundreds, in thousands once the search has
+// passed MANY_ROOT_UNITS hundreds of nodes.
+constexpr long ROOT_NODE_UNIT = 100, ROOT_NODE_UNIT_MANY = 1000, MANY_ROOT_UNITS = 1000000;
 // Attackers of one colour that an exchange counts, at the most.
 constexpr int EXCHANGE_SLOTS = 16;
 
@@ -32,9 +42,9 @@ private:
         return static_cast<int>(static_cast<unsigned>(history_table[m.from][m.target]) >> depth_);
     }
     int killer(const Move& m) const {
-        if (same_move(m, k1_)) return 10000;
-        if (same_move(m, k2_)) return 5000;
-        if (same_move(m, k3_)) return 2500;
+        if (same_move(m, k1_)) return KILLER1_BONUS;
+        if (same_move(m, k2_)) return KILLER2_BONUS;
+        if (same_move(m, k3_)) return KILLER3_BONUS;
         return 0;
     }
 
@@ -50,7 +60,7 @@ inline int base_score(const Move& m, int* exchange, int i) {
     }
     int x = see(white_to_move, m.target, m.from);
     exchange[i] = x;
-    return x >= -50 ? x + GOOD_CAPTURE : x;
+    return x >= GOOD_CAPTURE_FLOOR ? x + GOOD_CAPTURE : x;
 }
 
 }  // namespace
@@ -168,7 +178,7 @@ void resolve_exchange(const Move* list, int* scores, int* exchange, int i) {
     const Move& m = list[i];
     const int x = see(white_to_move, m.target, m.from);
     exchange[i] = x;
-    scores[i] += (x >= -50 ? x + GOOD_CAPTURE : x) - (value_of(board[m.target]) + GOOD_CAPTURE);
+    scores[i] += (x >= GOOD_CAPTURE_FLOOR ? x + GOOD_CAPTURE : x) - (value_of(board[m.target]) + GOOD_CAPTURE);
 }
 
 void order_moves_deferred(const Move* list, int* scores, int* exchange, int count, int hash_move) {
@@ -197,7 +207,7 @@ void order_moves(const Move* list, int* scores, int* exchange, int count, int ha
         following_pv = 0;
         const Move& pv = pv_table[1][ply];
         const bool root_by_nodes = ply == 1 && iter_depth >= 2;
-        const bool many_nodes = node_count / 100 > 1000000;
+        const bool many_nodes = node_count / ROOT_NODE_UNIT > MANY_ROOT_UNITS;
         const QuietBonus bonus;
         for (int i = 0; i < count; i++) {
             const Move& m = list[i];
@@ -208,7 +218,7 @@ void order_moves(const Move* list, int* scores, int* exchange, int count, int ha
             } else if (i == hash_move) {
                 scores[i] = PV_SCORE;
             } else if (root_by_nodes) {
-                long n = root_move_nodes[i] / (many_nodes ? 1000 : 100);
+                long n = root_move_nodes[i] / (many_nodes ? ROOT_NODE_UNIT_MANY : ROOT_NODE_UNIT);
                 scores[i] = static_cast<int>(n);
             } else {
                 scores[i] += bonus(m);

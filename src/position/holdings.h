@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "position/board.h"
+#include "position/checks.h"
 #include "position/zobrist.h"
 
 extern int holding[2][16];  // [0] white hand by white codes, [1] black hand by black codes
@@ -40,12 +41,14 @@ inline void add_holding(int p, int c) {
     (c ? black_hand_material : white_hand_material) += hand_value[p];
 }
 inline void remove_holding(int p, int c) {
+    KOLVO_CHECK(variant != CRAZYHOUSE || holding[c][p] > 0);
     if (variant == CRAZYHOUSE) hold_hash ^= zobrist[p][holding[c][p]--];
     material -= piece_value[p];
     (c ? black_hand_material : white_hand_material) -= hand_value[p];
 }
 // A piece leaves the hand by a drop, and its reverse.
 inline void take_from_holding(int p, int c) {
+    KOLVO_CHECK(holding[c][p] > 0);
     hold_hash ^= zobrist[p][holding[c][p]--];
     (c ? black_hand_material : white_hand_material) -= hand_value[p];
     material -= piece_value[p];

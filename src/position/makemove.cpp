@@ -2,6 +2,7 @@
 
 #include "position/attacks.h"
 #include "position/board.h"
+#include "position/checks.h"
 #include "position/geometry.h"
 #include "position/holdings.h"
 #include "position/movegen.h"
@@ -72,6 +73,10 @@ void make_move(const Move* list, int i) {
     const Move& m = list[i];
     const int f = m.from, t = m.target;
     const int white = white_to_move;
+    KOLVO_CHECK(ply >= 0 && ply < MAX_PLY);
+    KOLVO_CHECK(move_fields_ok(m));
+    KOLVO_CHECK(square_consistent(f) && square_consistent(t));
+    KOLVO_CHECK(f == 0 || (board[f] != EMPTY && board[f] != FRAME && (board[f] & 1) == white));
     const int c = white ? 0 : 1;  // mover's hand
     UndoRecord& u = undo_stack[ply];
     u.saved_ep = ep_square;
@@ -171,6 +176,8 @@ void make_move(const Move* list, int i) {
 void unmake_move(const Move* list, int i) {
     const Move& m = list[i];
     const int f = m.from, t = m.target;
+    KOLVO_CHECK(ply >= 1 && ply <= MAX_PLY);
+    KOLVO_CHECK(square_consistent(f) && square_consistent(t));
     ply--;
     const UndoRecord& u = undo_stack[ply];
     fifty = u.saved_fifty;

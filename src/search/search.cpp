@@ -8,6 +8,7 @@
 #include "partner/partner.h"
 #include "position/attacks.h"
 #include "position/board.h"
+#include "position/checks.h"
 #include "position/makemove.h"
 #include "position/movegen.h"
 #include "position/rules.h"
@@ -141,6 +142,9 @@ int check_time_and_input() {
 }
 
 int search(int alpha, int beta, int depth, int is_null) {
+    KOLVO_CHECK(ply >= 1 && ply < MAX_PLY);
+    KOLVO_CHECK(alpha < beta);
+    KOLVO_CHECK((node_count & BOARD_CHECK_MASK) != 0 || check_board(0));
     if ((node_count & CHECK_INTERVAL_MASK) == 0 && check_time_and_input()) return 0;
 
     const int alpha0 = alpha;

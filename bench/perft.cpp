@@ -58,17 +58,9 @@ const BenchCase CASES[] = {
     {SUICIDE, 0, START, nullptr, 6, 46264162, 1},
 };
 
-const char* reference_variant(const BenchCase& c) {
-    switch (c.v) {
-        case CRAZYHOUSE: return "crazyhouse";
-        case SUICIDE: return c.as_giveaway ? "giveaway" : "suicide";
-        default: return "chess";
-    }
-}
-
 // Leaves counted and processor seconds taken by the reference's "go perft", or -1.
 int64_t reference_perft(UciEngine& e, const BenchCase& c, double* seconds) {
-    e.send(std::string("setoption name UCI_Variant value ") + reference_variant(c));
+    e.send(std::string("setoption name UCI_Variant value ") + reference_variant_name(c.v, c.as_giveaway));
     e.send("position fen " + reference_fen(c.fen, c.hands));
     e.send("isready");
     if (!e.wait_for("readyok")) return -1;
@@ -84,14 +76,6 @@ struct Totals {
     int64_t nodes = 0, ref_nodes = 0;
     double seconds = 0, ref_seconds = 0;
 };
-
-const char* rule_set_name(Variant v) {
-    switch (v) {
-        case CRAZYHOUSE: return "crazyhouse";
-        case SUICIDE: return "suicide";
-        default: return "normal";
-    }
-}
 
 }  // namespace
 
@@ -129,7 +113,7 @@ int main(int argc, char** argv) {
         t.seconds += secs;
         int ok = perft_nodes == c.nodes;
         mismatches += !ok;
-        std::printf("%-10s d%d %11lld %s %7.2f s %6.2f Mn/s", rule_set_name(c.v), c.depth,
+        std::printf("%-10s d%d %11lld %s %7.2f s %6.2f Mn/s", variant_name(c.v), c.depth,
                     static_cast<long long>(perft_nodes), ok ? "ok " : "BAD", secs, perft_nodes / secs / 1e6);
         if (have_ref) {
             double rsecs = 0, again = 0;
@@ -151,15 +135,15 @@ int main(int argc, char** argv) {
         const Totals& t = totals[v];
         if (!t.nodes) continue;
         double rate = t.nodes / t.seconds / 1e6;
-        std::printf("%-10s %12lld leaves %7.2f s %6.2f Mn/s", rule_set_name(v), static_cast<long long>(t.nodes),
+        std::printf("%-10s %12lld leaves %7.2f s %6.2f Mn/s", variant_name(v), static_cast<long long>(t.nodes),
                     t.seconds, rate);
         char part[64];
         if (have_ref && t.ref_seconds > 0) {
             double ref_rate = t.ref_nodes / t.ref_seconds / 1e6;
             std::printf(" | fsf %6.2f Mn/s | ratio %.2f", ref_rate, rate / ref_rate);
-            std::snprintf(part, sizeof part, " %s %.2fx", rule_set_name(v), rate / ref_rate);
+            std::snprintf(part, sizeof part, " %s %.2fx", variant_name(v), rate / ref_rate);
         } else {
-            std::snprintf(part, sizeof part, " %s %.2f Mn/s", rule_set_name(v), rate);
+            std::snprintf(part, sizeof part, " %s %.2f Mn/s", variant_name(v), rate);
         }
         summary += part;
         std::printf("\n");

@@ -47,20 +47,10 @@ const BenchCase CASES[] = {
     {SUICIDE, "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w - - 0 1", nullptr},
 };
 
-const char* uci_variant_of(Variant v) {
-    switch (v) {
-        case CRAZYHOUSE: return "crazyhouse";
-        case SUICIDE: return "suicide";
-        case LOSERS: return "losers";
-        default: return "chess";
-    }
-}
-
-
 // Milliseconds until the reference first reports a mate score (-1: none
 // within ms), and that score.
 long reference_mate_ms(UciEngine& e, const BenchCase& c, int ms, int* mate) {
-    e.send(std::string("setoption name UCI_Variant value ") + uci_variant_of(c.v));
+    e.send(std::string("setoption name UCI_Variant value ") + reference_variant_name(c.v));
     e.send("ucinewgame");
     e.send("position fen " + reference_fen(c.fen, c.hands));
     e.send("isready");
@@ -139,7 +129,7 @@ int main(int argc, char** argv) {
             std::snprintf(mate_text, sizeof mate_text, "%d", mate);
             std::snprintf(ref_text, sizeof ref_text, "%ld", ref_time);
         }
-        std::printf("%-10s %-8s %9d %8d %9.1f %10.0f %6.2f%% %9s %9s  %s%s%s\n", uci_variant_of(c.v), verdict,
+        std::printf("%-10s %-8s %9d %8d %9.1f %10.0f %6.2f%% %9s %9s  %s%s%s\n", reference_variant_name(c.v), verdict,
                     pn_nodes, pn_iters, seconds * 1000, seconds > 0 ? pn_nodes / seconds : 0.0, pool, mate_text,
                     ref_text, c.fen, c.hands ? " " : "", c.hands ? c.hands : "");
     }

@@ -65,15 +65,6 @@ const BenchCase CASES[] = {
     {LOSERS, "rnbqkb1r/ppp2ppp/4pn2/3p4/3P4/2N1P3/PPP2PPP/R1BQKBNR w KQkq - 0 4", nullptr, 13},
 };
 
-const char* rule_set_name(Variant v) {
-    switch (v) {
-        case CRAZYHOUSE: return "crazyhouse";
-        case SUICIDE: return "suicide";
-        case LOSERS: return "losers";
-        default: return "normal";
-    }
-}
-
 // Nodes the reference searched in ms milliseconds; seconds receives its processor time.
 long reference_search(UciEngine& e, const char* uci_variant, const std::string& fen, int ms, double* seconds) {
     if (uci_variant) e.send(std::string("setoption name UCI_Variant value ") + uci_variant);
@@ -95,15 +86,6 @@ int start_reference(UciEngine& e, const std::string& exe) {
     e.send("setoption name Threads value 1");
     e.send("setoption name Hash value 16");
     return 1;
-}
-
-const char* fsf_variant(Variant v) {
-    switch (v) {
-        case CRAZYHOUSE: return "crazyhouse";
-        case SUICIDE: return "suicide";
-        case LOSERS: return "losers";
-        default: return "chess";
-    }
 }
 
 // Output of the search itself goes to /dev/null.
@@ -208,7 +190,7 @@ int main(int argc, char** argv) {
     long sig_nodes = 0, sig_qnodes = 0;
     uint32_t sig_moves = 0;
     for (const auto& c : CASES) {
-        if (only && std::strcmp(only, rule_set_name(c.v))) continue;
+        if (only && std::strcmp(only, variant_name(c.v))) continue;
         const int depth = c.depth + offset;
         double secs = 0;
         Move best;
@@ -225,7 +207,7 @@ int main(int argc, char** argv) {
         Totals& t = totals[c.v];
         t.nodes += nodes;
         t.seconds += secs;
-        std::printf("%-10s d%-2d %10ld nodes %6.2f s %5.2f Mn/s", rule_set_name(c.v), depth, nodes, secs,
+        std::printf("%-10s d%-2d %10ld nodes %6.2f s %5.2f Mn/s", variant_name(c.v), depth, nodes, secs,
                     secs > 0 ? static_cast<double>(nodes) / secs / 1e6 : 0.0);
         // Node counts and best moves must not change with speed work.
         std::printf(" q %9ld best %d-%d/%d", qnode_count, best.from, best.target, best.promoted);
@@ -234,7 +216,7 @@ int main(int argc, char** argv) {
         sig_moves = sig_moves * 31u + static_cast<uint32_t>(best.from * 144 * 16 + best.target * 16 + best.promoted);
         if (have_fsf) {
             double rs = 0;
-            long rn = reference_search(fsf, fsf_variant(c.v), reference_fen(c.fen, c.hands), ref_ms, &rs);
+            long rn = reference_search(fsf, reference_variant_name(c.v), reference_fen(c.fen, c.hands), ref_ms, &rs);
             if (rn > 0 && rs > 0) {
                 t.fsf_nodes += rn;
                 t.fsf_seconds += rs;
@@ -263,9 +245,9 @@ int main(int argc, char** argv) {
         if (!t.nodes || t.seconds <= 0) continue;
         double rate = static_cast<double>(t.nodes) / t.seconds;
         char line[256];
-        std::snprintf(line, sizeof line, " %s %.2fM", rule_set_name(v), rate / 1e6);
+        std::snprintf(line, sizeof line, " %s %.2fM", variant_name(v), rate / 1e6);
         summary += line;
-        std::printf("%-10s kolvo %6.2f Mn/s", rule_set_name(v), rate / 1e6);
+        std::printf("%-10s kolvo %6.2f Mn/s", variant_name(v), rate / 1e6);
         if (t.fsf_seconds > 0) {
             double fr = static_cast<double>(t.fsf_nodes) / t.fsf_seconds;
             std::printf("  fairy-stockfish %5.2f Mn/s  ratio %5.2f", fr / 1e6, rate / fr);

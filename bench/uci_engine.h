@@ -12,6 +12,13 @@
 #include <ctime>
 #include <string>
 
+#include "position/variants.h"
+
+// The reference engine's name of a rule set: Kolvo's, but "chess" for normal.
+inline const char* reference_variant_name(Variant v, int giveaway = 0) {
+    return v == NORMAL ? "chess" : variant_name(v, giveaway);
+}
+
 // Processor time of this process, less disturbed than wall time on a shared machine.
 inline double cpu_seconds() {
     timespec ts;

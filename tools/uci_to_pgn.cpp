@@ -19,34 +19,10 @@
 #include "position/board.h"
 #include "position/makemove.h"
 #include "position/movegen.h"
+#include "position/variants.h"
 #include "position/zobrist.h"
 
 namespace {
-
-struct Rules {
-    const char* name;
-    Variant variant;
-    int giveaway;
-};
-
-const Rules RULES[] = {
-    {"normal", NORMAL, 0},   {"crazyhouse", CRAZYHOUSE, 0}, {"bughouse", BUGHOUSE, 0},
-    {"suicide", SUICIDE, 0}, {"giveaway", SUICIDE, 1},      {"losers", LOSERS, 0},
-};
-
-int has_legal_move() {
-    Move list[MAX_MOVES];
-    gen_moves(list);
-    int n = num_moves;
-    int checked = in_check();
-    for (int i = 0; i < n; i++) {
-        make_move(list, i);
-        int ok = check_legal(list, i, checked);
-        unmake_move(list, i);
-        if (ok) return 1;
-    }
-    return 0;
-}
 
 // 1 when another legal move has the same SAN text (the writer qualifies by
 // the first other move only, so two knights on one file and a third can
@@ -83,9 +59,7 @@ void convert(char* line, int game) {
     const char* vname = strtok_r(line, " \t\r\n", &save);
     const char* event = strtok_r(nullptr, " \t\r\n", &save);
     if (!vname || !event) return;
-    const Rules* rules = nullptr;
-    for (const Rules& r : RULES)
-        if (std::strcmp(r.name, vname) == 0) rules = &r;
+    const VariantName* rules = variant_named(vname);
     if (!rules) {
         std::fprintf(stderr, "game %d: unknown variant %s\n", game, vname);
         return;

@@ -12,6 +12,7 @@
 #include "eval/suicide.h"
 #include "platform/memory.h"
 #include "position/board.h"
+#include "position/checks.h"
 #include "position/zobrist.h"
 
 int phase;
@@ -41,12 +42,15 @@ void reset_pawn_cache() {
 }
 
 int eval() {
+    int s;
     switch (variant) {
-        case NORMAL: return normal_eval();
-        case SUICIDE: return suicide_eval();
-        case LOSERS: return losers_eval();
-        default: return zh_eval();
+        case NORMAL: s = normal_eval(); break;
+        case SUICIDE: s = suicide_eval(); break;
+        case LOSERS: s = losers_eval(); break;
+        default: s = zh_eval(); break;
     }
+    KOLVO_CHECK(score_in_bounds(s));
+    return s;
 }
 
 int normal_eval() {

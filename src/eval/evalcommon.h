@@ -92,19 +92,6 @@ inline void walk_side(int colour, Fn&& fn) {
     }
 }
 
-// The live entries of the piece list in walk order, taken while filling the
-// pawn files, so that an evaluation needing both walks the list once.
-struct PieceSnapshot {
-    int count = 0;
-    int square[MAX_PIECES];
-    int piece[MAX_PIECES];
-
-    template <class Fn>
-    void each(Fn&& fn) const {
-        for (int k = 0; k < count; k++) fn(square[k], piece[k]);
-    }
-};
-
 inline void clear_pawn_files(PawnFiles& pf) {
     for (int i = 0; i < PawnFiles::N; i++) {
         pf.wp_count_[i] = pf.bp_count_[i] = 0;
@@ -123,18 +110,6 @@ inline void add_pawn(PawnFiles& pf, int s, int p) {
         pf.bp_count()[f]++;
         if (r > pf.bp_rear()[f]) pf.bp_rear()[f] = r;
     }
-}
-
-inline void build_pawn_files(PawnFiles& pf, PieceSnapshot& snap) {
-    clear_pawn_files(pf);
-    int n = 0;
-    walk_pieces([&](int s, int p) {
-        snap.square[n] = s;
-        snap.piece[n] = p;
-        n++;
-        if (p == WPAWN || p == BPAWN) add_pawn(pf, s, p);
-    });
-    snap.count = n;
 }
 
 // Bit of a board square among the 64 (a1 = bit 0; frame squares 0), for

@@ -25,14 +25,55 @@ struct Weights {
     int storm_mult, storm_own, storm_side;
 };
 
-constexpr Weights WEIGHTS[3] = {
-    // OPENING
-    {3, 2, 3, 5, 2, 5, 2, 10, 0, 8, 0, 0, 12, 20, 15, 10, 7, 7, 14, 4, 8, 7, 1, 6, 4},
-    // MIDDLEGAME
-    {5, 3, 4, 8, 2, 20, 2, 10, 5, 8, 10, 12, 15, 25, 10, 15, 10, 9, 22, 8, 16, 5, 3, 8, 6},
-    // ENDGAME (king terms unused)
-    {8, 5, 3, 5, 3, 30, 3, 12, 7, 12, 10, 10, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
-};
+constexpr Weights make_weights(int ph) {
+    // The three values of a term: opening, middlegame, endgame.
+    auto by = [ph](int opening, int middlegame, int endgame) {
+        return ph == OPENING ? opening : ph == MIDDLEGAME ? middlegame : endgame;
+    };
+    Weights w{};
+    w.backward = by(3, 5, 8);  // backward pawn (the opening spares rank 2)
+    w.isolated = by(2, 3, 5);  // isolated, further
+    w.open_backward = by(3, 4, 3);
+    w.open_isolated = by(5, 8, 5);
+    w.doubled = by(2, 2, 3);
+    w.passed_base = by(5, 20, 30);
+    w.passed_mult = by(2, 2, 3);
+    w.passed_not_isolated = by(10, 10, 12);
+    w.no_left_pawn = by(0, 5, 7);
+    w.rook7 = by(8, 8, 12);
+    w.rook7_pair = by(0, 10, 10);
+    w.rook_file_pair = by(0, 12, 10);
+    // The king terms: none in the endgame.
+    w.castled_long = by(12, 15, 0);
+    w.castled_short = by(20, 25, 0);
+    w.uncastled = by(15, 10, 0);
+    w.uncastled_open = by(10, 15, 0);
+    w.king_centre = by(7, 10, 0);
+    w.shelter_own = by(7, 9, 0);
+    w.shelter_own_missing = by(14, 22, 0);
+    w.shelter_side = by(4, 8, 0);
+    w.shelter_side_missing = by(8, 16, 0);
+    w.blocked_centre = by(7, 5, 0);
+    w.storm_mult = by(1, 3, 0);
+    w.storm_own = by(6, 8, 0);
+    w.storm_side = by(4, 6, 0);
+    return w;
+}
+
+constexpr Weights WEIGHTS[3] = {make_weights(OPENING), make_weights(MIDDLEGAME), make_weights(ENDGAME)};
+
+// Terms every member shares.
+constexpr int PAWN_BASE = 100, KNIGHT_BASE = 310, BISHOP_BASE = 325, ROOK_BASE = 500, QUEEN_BASE = 900;
+constexpr int ENDGAME_BISHOP_BASE = 310, ENDGAME_BISHOP_MOBILITY = 2;
+// An endgame passed pawn on file a or h: base plus a multiple of its table value.
+constexpr int EDGE_PASSED_BASE = 42, EDGE_PASSED_MULT = 5;
+// A connected passed pawn: per rank, and more on rank 7 beside an advanced pawn.
+constexpr int CONNECTED_PER_RANK = 7, CONNECTED_ON_7TH = 50;
+// A rook on a file without own pawns, further without any pawn; in the
+// opening every rook after the first on the first rook's open file.
+constexpr int ROOK_OPEN_FILE = 5, ROOK_EMPTY_FILE = 3, OPENING_ROOK_DOUBLED = 10;
+// An opening queen off d1 while a minor piece is still at home.
+constexpr int OPENING_QUEEN_OUT = 10;
 
 struct PieceCounts {
     int wn = 0, wb = 0, wr = 0, wq = 0;
@@ -45,7 +86,7 @@ struct PieceCounts {
 template <int PH>
 inline int pawn_terms(const SideView& v, int f, int rr, int pst, int& passed) {
     constexpr const Weights& w = WEIGHTS[PH];
-    int sc = 100 + pst;
+    int sc = PAWN_BASE + pst;
     const PawnClass pc = classify_pawn(v, f, rr);
     const bool backward = pc.backward, isolated = pc.isolated;
     if (backward && (PH != OPENING || rr != 2)) sc -= w.backward;
@@ -59,7 +100,7 @@ inline int pawn_terms(const SideView& v, int f, int rr, int pst, int& passed) {
     passed = pc.passed;
     if (passed) {
         if (PH == ENDGAME && (f == 1 || f == 8))
-            sc += 42 + 5 * pst;
+            sc += EDGE_PASSED_BASE + EDGE_PASSED_MULT * pst;
         else
             sc += w.passed_base + w.passed_mult * pst;
         if (!isolated) {
@@ -71,8 +112,8 @@ inline int pawn_terms(const SideView& v, int f, int rr, int pst, int& passed) {
                     const int g = k == 0 ? f + 1 : f - 1;
                     const int h = k == 0 ? f + 2 : f - 2;
                     if (v.own_count[g] > 0 && v.enemy_count[g] == 0 && v.own_rear[g] >= v.enemy_rear[h]) {
-                        sc += 7 * rr;
-                        if (rr == 7 && v.own_rear[g] >= 6) sc += 50;
+                        sc += CONNECTED_PER_RANK * rr;
+                        if (rr == 7 && v.own_rear[g] >= 6) sc += CONNECTED_ON_7TH;
                     }
                 }
             }
@@ -93,17 +134,17 @@ template <int PH>
 inline int rook_terms(const int* own, const int* enemy, RookState& st, int f, int rr, int enemy_king_dist) {
     constexpr const Weights& w = WEIGHTS[PH];
     const int n = ++st.count;
-    int sc = 500;
+    int sc = ROOK_BASE;
     if (PH == MIDDLEGAME) sc += ROOK_TROPISM[enemy_king_dist];
     if (rr == 7) {
         sc += w.rook7;
         if (n == 2 && st.first_rank == 7) sc += w.rook7_pair;
     }
     if (own[f] == 0) {
-        sc += 5;
+        sc += ROOK_OPEN_FILE;
         if (n == 2 && f == st.first_file) sc += w.rook_file_pair;
-        if (PH == OPENING && n >= 2 && f == st.first_file) sc += 10;
-        if (enemy[f] == 0) sc += 3;
+        if (PH == OPENING && n >= 2 && f == st.first_file) sc += OPENING_ROOK_DOUBLED;
+        if (enemy[f] == 0) sc += ROOK_EMPTY_FILE;
     }
     if (n == 1) {
         st.first_file = f;
@@ -201,12 +242,12 @@ int normal_score() {
         switch (p) {
             case WKNIGHT:
                 c.wn++;
-                score += 310 + KNIGHT_PST[s];
+                score += KNIGHT_BASE + KNIGHT_PST[s];
                 if (PH != ENDGAME) score += KNIGHT_TROPISM[to_bking[s]];
                 break;
             case BKNIGHT:
                 c.bn++;
-                score -= 310 + KNIGHT_PST[s];
+                score -= KNIGHT_BASE + KNIGHT_PST[s];
                 if (PH != ENDGAME) score -= KNIGHT_TROPISM[to_wking[s]];
                 break;
             case WBISHOP:
@@ -214,11 +255,11 @@ int normal_score() {
                 int sc;
                 const int king_dist = p == WBISHOP ? to_bking[s] : to_wking[s];
                 if (PH == OPENING)
-                    sc = 325 + BISHOP_PST[s] + BISHOP_TROPISM[king_dist] + diagonal_empties(s);
+                    sc = BISHOP_BASE + BISHOP_PST[s] + BISHOP_TROPISM[king_dist] + diagonal_empties(s);
                 else if (PH == MIDDLEGAME)
-                    sc = 325 + BISHOP_PST[s] + ROOK_TROPISM[king_dist] + diagonal_empties(s);
+                    sc = BISHOP_BASE + BISHOP_PST[s] + ROOK_TROPISM[king_dist] + diagonal_empties(s);
                 else
-                    sc = 310 + BISHOP_PST[s] + 2 * diagonal_empties(s);
+                    sc = ENDGAME_BISHOP_BASE + BISHOP_PST[s] + ENDGAME_BISHOP_MOBILITY * diagonal_empties(s);
                 if (p == WBISHOP) {
                     c.wb++;
                     score += sc;
@@ -230,17 +271,17 @@ int normal_score() {
             }
             case WQUEEN:
                 c.wq++;
-                score += 900;
+                score += QUEEN_BASE;
                 if (PH != ENDGAME) score += QUEEN_TROPISM[to_bking[s]];
                 if (PH == OPENING && s != D1 && (!moved[B1] || !moved[C1] || !moved[F1] || !moved[G1]))
-                    score -= 10;
+                    score -= OPENING_QUEEN_OUT;
                 break;
             case BQUEEN:
                 c.bq++;
-                score -= 900;
+                score -= QUEEN_BASE;
                 if (PH != ENDGAME) score -= QUEEN_TROPISM[to_wking[s]];
                 if (PH == OPENING && s != D8 && (!moved[B8] || !moved[C8] || !moved[F8] || !moved[G8]))
-                    score += 10;
+                    score += OPENING_QUEEN_OUT;
                 break;
             case WROOK: white_rooks.sq[white_rooks.n++] = s; break;
             case BROOK: black_rooks.sq[black_rooks.n++] = s; break;

@@ -21,6 +21,7 @@
 #include "position/board.h"
 #include "position/holdings.h"
 #include "position/perft.h"
+#include "position/variants.h"
 #include "position/zobrist.h"
 #include "proof/pn.h"
 #include "search/search.h"
@@ -459,20 +460,11 @@ int cmd_holding(char* line) {
 }
 
 int cmd_variant(char* line) {
-    struct Name {
-        const char* text;
-        Variant v;
-        int giveaway;  // -1 unchanged
-    };
-    static const Name NAMES[] = {
-        {"normal", NORMAL, -1},   {"crazyhouse", CRAZYHOUSE, -1}, {"bughouse", BUGHOUSE, -1},
-        {"suicide", SUICIDE, 0},  {"giveaway", SUICIDE, 1},       {"losers", LOSERS, -1},
-    };
     bool named = false;
-    for (const Name& n : NAMES) {
-        if (!std::strstr(line, n.text)) continue;
-        set_variant(n.v);
-        if (n.giveaway >= 0) giveaway = n.giveaway;
+    for (const VariantName& n : VARIANT_NAMES) {
+        if (!std::strstr(line, n.name)) continue;
+        set_variant(n.variant);
+        if (n.variant == SUICIDE) giveaway = n.giveaway;
         load_text_book();
         named = true;
         break;

@@ -99,12 +99,7 @@ bool game_over_on_board() {
     const int was_in_check = variant == SUICIDE ? 0 : in_check();
     const int n = gen_rule_moves(list, was_in_check);
     ply = 1;
-    bool any = false;
-    for (int i = 0; i < n && !any; i++) {
-        make_move(list, i);
-        any = check_legal(list, i, was_in_check);
-        unmake_move(list, i);
-    }
+    const bool any = any_legal_move(list, n, was_in_check);
     ply = 0;
     captures = 0;  // suicide generation leaves it set when captures exist
     return !any;
@@ -121,7 +116,7 @@ void engine_turn() {
     ply = 0;
     if (drops_sitting_move(requested)) return;
 
-    bool chess_like = variant == NORMAL || variant == CRAZYHOUSE || variant == BUGHOUSE;
+    bool chess_like = variant == NORMAL || drops_played(variant);
     // In auto mode the engine plays the side to move, whatever computer_side says.
     int side = auto_mode ? white_to_move : computer_side;
     bool play = false;
@@ -152,7 +147,7 @@ void engine_turn() {
     if (own_win && !chess_like && !game_over_on_board()) game_result = RESULT_NONE;
     ply = 1;
     if (is_draw()) game_result = RESULT_REPETITION;
-    else if (fifty > 100) game_result = RESULT_FIFTY;
+    else if (fifty_move_draw()) game_result = RESULT_FIFTY;
     ply = 0;
     print_search_stats(think_t1 - think_t0);
 

@@ -18,7 +18,6 @@ int partner_dead;
 int partner_waits;
 int trades_ok = 1;
 int mate_threat[THREAT_KINDS];
-const int hand_value_default[13] = {0, 100, -100, 210, -210, 0, 0, 250, -250, 450, -450, 230, -230};
 
 namespace {
 
@@ -59,14 +58,28 @@ struct Strength {
     const char* bad_phrase;
 };
 
+// What a group's hand values move by, from the standard contents, for
+// "+++" (mates), "++" and "+" (and their "-" forms).
+constexpr int MATES_DELTA = 50000, VERY_GOOD_DELTA = 1000, GOOD_DELTA = 150;
+
 // Strongest first.
 const Strength STRENGTHS[] = {
-    {"+++", "---", 50000, "mates", "mates you (ptell me 'x' when it no longer mates you)"},
-    {"++", "--", 1000, "is VERY good (ptell me 'x' to play normal again)",
+    {"+++", "---", MATES_DELTA, "mates", "mates you (ptell me 'x' when it no longer mates you)"},
+    {"++", "--", VERY_GOOD_DELTA, "is VERY good (ptell me 'x' to play normal again)",
      "is VERY bad (ptell me 'x' when it is no longer bad)"},
-    {"+", "-", 150, "is good (ptell me 'x' to play normal again)",
+    {"+", "-", GOOD_DELTA, "is good (ptell me 'x' to play normal again)",
      "is bad (ptell me 'x' when it is no longer bad)"},
 };
+
+// What a trading tell adds to the hand values of one colour, on top of what
+// they hold: the pawn's step depends on whether trading is good or bad.
+constexpr int TRADE_GOOD_PAWN_STEP = 25, TRADE_BAD_PAWN_STEP = 20;
+constexpr int TRADE_MINOR_STEP = 50, TRADE_ROOK_STEP = 50, TRADE_QUEEN_STEP = 100;
+
+// mate_threat of a drop mate seen at the last report; each report without
+// it counts one down, to MEMORY_FLOOR at the lowest.
+constexpr int THREAT_SEEN = 3;
+constexpr int MEMORY_FLOOR = -1000000;
 
 const char* const NO_STRENGTH_PHRASE = "is...uh...what did you say?\n";
 
@@ -93,8 +106,12 @@ void value_tell(const char* t, bool good) {
         }
     } else {
         // Trading changes every entry of the colour, on top of what it holds.
-        const int pawn_step = good ? 25 : 20;
-        const int steps[][2] = {{WPAWN, pawn_step}, {WKNIGHT, 50}, {WBISHOP, 50}, {WROOK, 50}, {WQUEEN, 100}};
+        const int pawn_step = good ? TRADE_GOOD_PAWN_STEP : TRADE_BAD_PAWN_STEP;
+        const int steps[][2] = {{WPAWN, pawn_step},
+                                {WKNIGHT, TRADE_MINOR_STEP},
+                                {WBISHOP, TRADE_MINOR_STEP},
+                                {WROOK, TRADE_ROOK_STEP},
+                                {WQUEEN, TRADE_QUEEN_STEP}};
         for (const auto& st : steps) {
             const int code = st[0] + side;
             const int change = side == 0 ? st[1] : -st[1];
@@ -179,21 +196,6 @@ bool reported_in_hand(int c, char letter) {
     return false;
 }
 
-// Has the side to move a legal move?
-bool has_legal_move() {
-    Move list[MAX_MOVES];
-    const int checked = in_check();
-    gen_moves(list);
-    const int count = num_moves;
-    for (int i = 0; i < count; i++) {
-        make_move(list, i);
-        const int legal = check_legal(list, i, checked);
-        unmake_move(list, i);
-        if (legal) return true;
-    }
-    return false;
-}
-
 // Can the side to move leave the other side without a legal move?
 bool has_killing_move(int checked) {
     Move list[MAX_MOVES];
@@ -211,7 +213,7 @@ bool has_killing_move(int checked) {
 }  // namespace
 
 void reset_hand_values() {
-    std::memcpy(hand_value, hand_value_default, sizeof hand_value);
+    hand_value = hand_value_default;
     std::memset(no_trade_shift, 0, sizeof no_trade_shift);
 }
 
@@ -338,7 +340,7 @@ void check_partner_threats(int reset) {
         now[k] = 0;
         if (mate_in_hand || holding[oc][code] > 0) continue;
         holding[oc][code] = 1;
-        if (has_killing_move(checked)) now[k] = 3;
+        if (has_killing_move(checked)) now[k] = THREAT_SEEN;
         holding[oc][code] = 0;
     }
 
@@ -356,7 +358,7 @@ void check_partner_threats(int reset) {
     // remain are told again.
     bool called_off = false;
     for (int k = 0; k < THREAT_KINDS; k++) {
-        if (now[k] == 0 && mate_threat[k] == 3) {
+        if (now[k] == 0 && mate_threat[k] == THREAT_SEEN) {
             std::printf("tellics ptell %c doesn't mate me anymore\n", THREAT_LETTER[k]);
             called_off = true;
         }
@@ -368,10 +370,9 @@ void check_partner_threats(int reset) {
         play_fast = 0;
     }
     for (int k = 0; k < THREAT_KINDS; k++)
-        if (now[k] == 3 && (mate_threat[k] != 3 || called_off))
+        if (now[k] == THREAT_SEEN && (mate_threat[k] != THREAT_SEEN || called_off))
             std::printf("tellics ptell ---%c\n", THREAT_LETTER[k]);
 
-    constexpr int MEMORY_FLOOR = -1000000;
     for (int k = 0; k < THREAT_KINDS; k++) {
         if (now[k]) mate_threat[k] = now[k];
         else if (mate_threat[k] > MEMORY_FLOOR) mate_threat[k] -= 1;

@@ -21,12 +21,11 @@ extern int play_fast;
 extern int partner_dead;   // the partner is forcedly mated and sits
 extern int partner_waits;  // the partner sits rather than lose a piece that mates Kolvo
 extern int trades_ok;      // "You can trade freely." is due once the danger is gone
-// no_trade_retry lives with the holdings (position/holdings.h).
+// no_trade_retry and hand_value_default live with the holdings (position/holdings.h).
 
 // Drop-mate memory per kind: 3 when the threat was seen at the last report,
 // then one less after each report without it.
 extern int mate_threat[THREAT_KINDS];
-extern const int hand_value_default[13];
 
 // text: what follows "partner" (or "$partner"). A blank and a name start a
 // partnership (greeting once); anything else ends it.

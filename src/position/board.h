@@ -28,6 +28,10 @@ extern int ply;
 extern int material;
 extern int book_ply;
 
+// The fifty-move rule has drawn the game: more than 100 plies without a
+// capture or a pawn move.
+inline int fifty_move_draw() { return fifty > 100; }
+
 extern Variant variant;
 extern int giveaway;
 extern int piece_value[PIECE_CODES];
@@ -63,6 +67,14 @@ extern uint64_t side_pieces[2];
 static_assert(PIECE_SLOTS <= 64, "piece numbers fit a 64-bit set");
 
 inline uint64_t live_piece_mask() { return side_pieces[WHITE] | side_pieces[BLACK]; }
+
+// check_board for one square s (0..143): an empty or frame square has no
+// piece number; a piece's number leads back to s and is in its colour's set.
+inline bool square_consistent(int s) {
+    const int p = board[s], n = squares[s];
+    if (p == EMPTY || p == FRAME) return n == 0;
+    return n > 0 && n < PIECE_SLOTS && pieces[n] == s && (side_pieces[p & 1] >> n & 1);
+}
 
 // Copies the rule set's piece values into piece_value.
 void set_piece_values(Variant v);

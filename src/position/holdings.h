@@ -1,14 +1,19 @@
 // Crazyhouse and bughouse hands.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 #include "position/board.h"
+#include "position/checks.h"
 #include "position/zobrist.h"
 
 extern int holding[2][16];  // [0] white hand by white codes, [1] black hand by black codes
 extern int white_hand_material, black_hand_material;
-extern int hand_value[13];
+// What a piece in hand is worth, by code (black codes negative); partner
+// tells change it from its standard contents.
+constexpr std::array<int, 13> hand_value_default = {0, 100, -100, 210, -210, 0, 0, 250, -250, 450, -450, 230, -230};
+extern std::array<int, 13> hand_value;
 extern const int flip_piece[13];
 extern const int pawn_of_captor[13];
 
@@ -36,12 +41,14 @@ inline void add_holding(int p, int c) {
     (c ? black_hand_material : white_hand_material) += hand_value[p];
 }
 inline void remove_holding(int p, int c) {
+    KOLVO_CHECK(variant != CRAZYHOUSE || holding[c][p] > 0);
     if (variant == CRAZYHOUSE) hold_hash ^= zobrist[p][holding[c][p]--];
     material -= piece_value[p];
     (c ? black_hand_material : white_hand_material) -= hand_value[p];
 }
 // A piece leaves the hand by a drop, and its reverse.
 inline void take_from_holding(int p, int c) {
+    KOLVO_CHECK(holding[c][p] > 0);
     hold_hash ^= zobrist[p][holding[c][p]--];
     (c ? black_hand_material : white_hand_material) -= hand_value[p];
     material -= piece_value[p];

@@ -2,39 +2,13 @@
 
 #include "position/attacks.h"
 #include "position/board.h"
+#include "position/checks.h"
+#include "position/geometry.h"
 #include "position/holdings.h"
 #include "position/movegen.h"
 #include "position/zobrist.h"
 
 namespace {
-
-// Step from the first square towards the second when both share a file,
-// rank or diagonal, else 0.
-struct LineTable {
-    int8_t step[BOARD_SIZE][BOARD_SIZE];
-};
-
-constexpr LineTable make_line_table() {
-    LineTable t{};
-    for (int a = 0; a < BOARD_SIZE; a++)
-        for (int b = 0; b < BOARD_SIZE; b++) t.step[a][b] = 0;
-    constexpr int dirs[8] = {1, -1, 12, -12, 11, -11, 13, -13};
-    for (int r = 1; r <= 8; r++)
-        for (int f = 1; f <= 8; f++) {
-            const int a = square_of(f, r);
-            for (int d : dirs) {
-                int df = d == 1 || d == 13 || d == -11 ? 1 : (d == -1 || d == -13 || d == 11 ? -1 : 0);
-                int dr = d >= 11 ? 1 : (d <= -11 ? -1 : 0);
-                for (int k = 1;; k++) {
-                    int ff = f + k * df, rr = r + k * dr;
-                    if (ff < 1 || ff > 8 || rr < 1 || rr > 8) break;
-                    t.step[a][square_of(ff, rr)] = static_cast<int8_t>(d);
-                }
-            }
-        }
-    return t;
-}
-constexpr LineTable LINES = make_line_table();
 
 // The lowest free piece number; the caller makes sure there is one (1..61).
 inline int lowest_free_number() {
@@ -42,8 +16,6 @@ inline int lowest_free_number() {
 }
 
 inline uint64_t number_bit(int n) { return uint64_t{1} << n; }
-
-inline int zh_holdings() { return variant == CRAZYHOUSE || variant == BUGHOUSE; }
 
 // Rook squares of a castling move, by its castled code 1..4.
 constexpr int rook_corner[5] = {0, H1, A1, H8, A8};
@@ -66,12 +38,13 @@ inline void shift_castling_rook(int rook, int from, int to, int step) {
 // After a move by the side not to move: does the line from the king k
 // through the emptied square s now let an enemy slider attack it.
 inline int exposed_through(int k, int s, int mover_white) {
-    const int d = LINES.step[k][s];
-    if (!d) return 0;
+    const int line = LINE_TO.v[k][s];
+    if (!line) return 0;
+    const int d = LINE_DIRS[line - 1];
     int q = k + d;
     while (board[q] == EMPTY) q += d;
     const int p = board[q];
-    const int orth = d == 1 || d == -1 || d == 12 || d == -12;
+    const int orth = line > FIRST_STRAIGHT_LINE;
     if (mover_white) return p == BQUEEN || p == (orth ? BROOK : BBISHOP);
     return p == WQUEEN || p == (orth ? WROOK : WBISHOP);
 }
@@ -100,6 +73,10 @@ void make_move(const Move* list, int i) {
     const Move& m = list[i];
     const int f = m.from, t = m.target;
     const int white = white_to_move;
+    KOLVO_CHECK(ply >= 0 && ply < MAX_PLY);
+    KOLVO_CHECK(move_fields_ok(m));
+    KOLVO_CHECK(square_consistent(f) && square_consistent(t));
+    KOLVO_CHECK(f == 0 || (board[f] != EMPTY && board[f] != FRAME && (board[f] & 1) == white));
     const int c = white ? 0 : 1;  // mover's hand
     UndoRecord& u = undo_stack[ply];
     u.saved_ep = ep_square;
@@ -139,7 +116,7 @@ void make_move(const Move* list, int i) {
     pieces[mover_num] = t;
     if (cap != EMPTY) {
         side_pieces[cap & 1] &= ~number_bit(cn);
-        if (zh_holdings()) add_holding(hand_piece_of_capture(cap, is_promoted[cn]), c);
+        if (drops_played(variant)) add_holding(hand_piece_of_capture(cap, is_promoted[cn]), c);
         material -= piece_value[cap];
         hash ^= zobrist[cap][t];
         num_pieces--;
@@ -161,7 +138,7 @@ void make_move(const Move* list, int i) {
         material -= piece_value[e];
         board[t] = p;
         board[s] = EMPTY;
-        if (zh_holdings()) add_holding(p, c);
+        if (drops_played(variant)) add_holding(p, c);
         moved[s]++;
         num_pieces--;
         const int en = squares[s];
@@ -199,6 +176,8 @@ void make_move(const Move* list, int i) {
 void unmake_move(const Move* list, int i) {
     const Move& m = list[i];
     const int f = m.from, t = m.target;
+    KOLVO_CHECK(ply >= 1 && ply <= MAX_PLY);
+    KOLVO_CHECK(square_consistent(f) && square_consistent(t));
     ply--;
     const UndoRecord& u = undo_stack[ply];
     fifty = u.saved_fifty;
@@ -239,7 +218,7 @@ void unmake_move(const Move* list, int i) {
         board[s] = e;
         hash ^= zobrist[e][s] ^ zobrist[p][t] ^ zobrist[p][f];
         material += piece_value[e];
-        if (zh_holdings()) remove_holding(p, c);
+        if (drops_played(variant)) remove_holding(p, c);
         num_pieces++;
         moved[s]--;
         squares[t] = 0;
@@ -256,7 +235,7 @@ void unmake_move(const Move* list, int i) {
     }
     if (cap != EMPTY) {
         side_pieces[cap & 1] |= number_bit(cn);
-        if (zh_holdings()) remove_holding(hand_piece_of_capture(cap, u.captured_promoted), c);
+        if (drops_played(variant)) remove_holding(hand_piece_of_capture(cap, u.captured_promoted), c);
         hash ^= zobrist[cap][t];
         material += piece_value[cap];
         num_pieces++;
@@ -313,6 +292,23 @@ int check_legal(const Move* list, int i, int was_in_check) {
     // An en-passant capture also empties the captured pawn's square.
     if (m.ep) return !exposed_through(k, mover_white ? m.target - 12 : m.target + 12, mover_white);
     return 1;
+}
+
+int any_legal_move(const Move* list, int count, int was_in_check) {
+    for (int i = 0; i < count; i++) {
+        make_move(list, i);
+        const int ok = check_legal(list, i, was_in_check);
+        unmake_move(list, i);
+        if (ok) return 1;
+    }
+    return 0;
+}
+
+int has_legal_move() {
+    Move list[MAX_MOVES];
+    const int checked = in_check();
+    gen_moves(list);
+    return any_legal_move(list, num_moves, checked);
 }
 
 int gen_losers_moves(Move* list, int was_in_check) {

@@ -288,7 +288,7 @@ void gen_moves(Move* moves) {
         captures = 0;
         capture_found = 0;
     }
-    const int drops = variant == CRAZYHOUSE || variant == BUGHOUSE;
+    const int drops = drops_played(variant);
     Ctx x = {TARGETS.kind[suicide][white_to_move & 1], kingcap, capture_found};
     uint64_t own = side_pieces[white_to_move & 1];
     Move* m = captures ? gen_board_moves<false>(moves, x, moves, own) : gen_board_moves<true>(moves, x, moves, own);

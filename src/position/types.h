@@ -19,6 +19,9 @@ enum : int { BLACK = 0, WHITE = 1 };
 
 enum Variant : int { CRAZYHOUSE = 0, BUGHOUSE = 1, NORMAL = 2, SUICIDE = 3, LOSERS = 4 };
 
+// The rule sets in which captured pieces go to a hand and are dropped back.
+constexpr bool drops_played(Variant v) { return v == CRAZYHOUSE || v == BUGHOUSE; }
+
 enum Phase : int { OPENING = 0, MIDDLEGAME = 1, ENDGAME = 2 };
 
 enum GameResult : int {
@@ -56,7 +59,6 @@ constexpr int MATE = 1000000;
 constexpr int MATE_BOUND = 999500;
 constexpr int mated_at(int p) { return p - MATE; }
 constexpr int mate_at(int p) { return MATE - p; }
-constexpr bool is_mate_score(int s) { return s > MATE_BOUND || s < -MATE_BOUND; }
 
 constexpr int square_of(int file, int rank) { return 12 * rank + file + 13; }
 

@@ -39,13 +39,31 @@ size_t pn_pool_limit;
 // Nodes at this ply are not expanded: the per-ply undo records and the key
 // history end shortly after it.
 constexpr int PN_PLY_LIMIT = MAX_PLY - 4;
+// Leaves deeper than this are drawish, like repetitions.
+constexpr int PN_DRAWISH_PLY = 200;
 
 // Estimates of unknown leaves grow by one for every this many plies.
+constexpr int PN_DEPTH_STEP_SUICIDE = 150;
+constexpr int PN_DEPTH_STEP_LOSERS_ENDGAME = 30, PN_DEPTH_STEP_LOSERS = 80;
+constexpr int PN_DEPTH_STEP_OTHER = 50;
+
 int depth_divisor() {
-    if (variant == SUICIDE) return 150;
-    if (variant == LOSERS) return phase == ENDGAME ? 30 : 80;
-    return 50;
+    if (variant == SUICIDE) return PN_DEPTH_STEP_SUICIDE;
+    if (variant == LOSERS) return phase == ENDGAME ? PN_DEPTH_STEP_LOSERS_ENDGAME : PN_DEPTH_STEP_LOSERS;
+    return PN_DEPTH_STEP_OTHER;
 }
+
+// The searches that run to a verdict read the clock every this many steps
+// (a power of two).
+constexpr int PN_CLOCK_STEPS = 32;
+// During play, of every 100 nodes' worth of steps this many go to the best
+// root move (primary steps) and the rest to the least explored one.
+constexpr int PN_PRIMARY_PERCENT = 66;
+// Nodes counted when no root move is left for a secondary step, so that
+// the search goes back to primary steps.
+constexpr int PN_IDLE_NODES = 30;
+// The best-move index and depth a proved loss is learned with.
+constexpr int PN_LEARN_BEST = 255, PN_LEARN_DEPTH = 200;
 
 inline PNNode* node_at(uint32_t ref) {
     return ref == PN_ROOT_REF ? pn_root : reinterpret_cast<PNNode*>(pn_pool + ref);
@@ -78,11 +96,6 @@ inline void record_key() {
     if (i >= 0 && i < HASH_HISTORY_SIZE) hash_history[i] = hash;
 }
 
-inline int marked_root_lost(int i) { return i < MAX_PLY && root_lost[i]; }
-inline void mark_root_lost(int i) {
-    if (i < MAX_PLY) root_lost[i] = 1;
-}
-
 inline void record_root_key() { hash_history[game_ply < HASH_HISTORY_SIZE ? game_ply : HASH_HISTORY_SIZE - 1] = hash; }
 
 inline void make_node_move(PNNode* n) { make_move(&n->move, 0); }
@@ -97,16 +110,6 @@ int count_legal(Move* list, int count, int checked) {
         unmake_move(list, i);
     }
     return legal;
-}
-
-int any_legal(Move* list, int count, int checked) {
-    for (int i = 0; i < count; i++) {
-        make_move(list, i);
-        const int ok = check_legal(list, i, checked);
-        unmake_move(list, i);
-        if (ok) return 1;
-    }
-    return 0;
 }
 
 // Pieces of each colour; with stop_early the walk ends once both are nonzero.
@@ -175,7 +178,7 @@ PNNode* most_proving_child(const PNNode* n, int or_node) {
 int time_remains(TimeStamp start) { return elapsed_cs(read_clock(), start) < pn_time_budget; }
 int time_is_up(TimeStamp start) { return elapsed_cs(read_clock(), start) > pn_time_budget; }
 
-double mem_megabytes() { return static_cast<double>(pn_nodes) * 44 / 1048576; }
+double mem_megabytes() { return static_cast<double>(pn_nodes) * sizeof(PNNode) / 1048576; }
 
 // The child with the largest disproof / proof ratio (a later one must be larger).
 const PNNode* best_ratio_child(const PNNode* n) {
@@ -339,11 +342,11 @@ void pn_evaluate(PNNode* n) {
         }
         captures = 1;
         gen_moves(list);
-        int found = any_legal(list, num_moves, 1);
+        int found = any_legal_move(list, num_moves, 1);
         captures = 0;
         if (!found) {
             gen_moves(list);
-            found = any_legal(list, num_moves, 1);
+            found = any_legal_move(list, num_moves, 1);
         }
         // Being checkmated wins in losers.
         n->value = found ? PN_UNKNOWN : side_to_move_wins(1);
@@ -354,7 +357,7 @@ void pn_evaluate(PNNode* n) {
         return;
     }
     gen_moves(list);
-    n->value = any_legal(list, num_moves, 1) ? PN_UNKNOWN : side_to_move_wins(0);
+    n->value = any_legal_move(list, num_moves, 1) ? PN_UNKNOWN : side_to_move_wins(0);
 }
 
 void pn_set_numbers(PNNode* n) {
@@ -400,7 +403,7 @@ void pn_set_numbers(PNNode* n) {
         default: break;
     }
     record_key();
-    if (is_draw() || ply > 200) {
+    if (is_draw() || ply > PN_DRAWISH_PLY) {
         n->proof = n->disproof = PN_DRAWISH;
         return;
     }
@@ -522,7 +525,7 @@ void prove_position() {
     while (root->proof != 0 && root->disproof != 0 && pn_pool_room()) {
         if (!step_from(root)) break;
         pn_iters += 1;
-        if ((pn_iters & 31) == 0 && (time_is_up(start) || input_pending())) break;
+        if ((pn_iters & (PN_CLOCK_STEPS - 1)) == 0 && (time_is_up(start) || input_pending())) break;
     }
 
     std::printf("P: %d D: %d N: %d S: %d Mem: %2.2fM Iters: %d MaxDepth: %d\n", root->proof, root->disproof,
@@ -617,7 +620,7 @@ void pn_think() {
            root->disproof != 0) {
         pn_iters += 1;
         const int n0 = pn_nodes;
-        if (n0 % 100 < 66) {
+        if (n0 % 100 < PN_PRIMARY_PERCENT) {
             primary += 1;
             const int was_expanded = root->expanded;
             if (!step_from(root)) break;
@@ -647,15 +650,15 @@ void pn_think() {
         secondary += 1;
         int pick = -1;
         for (int i = 0; i < count; i++) {
-            if (!child_of[i] || marked_root_lost(i)) continue;
+            if (!child_of[i] || root_lost[i]) continue;
             if (child_of[i]->disproof == 0) {
-                mark_root_lost(i);
+                root_lost[i] = 1;
                 continue;
             }
             if (effort[i] < PN_INF && (pick < 0 || effort[i] < effort[pick])) pick = i;
         }
         if (pick < 0) {
-            pn_nodes += 30;
+            pn_nodes += PN_IDLE_NODES;
             continue;
         }
         PNNode* c = child_of[pick];
@@ -673,7 +676,7 @@ void pn_think() {
             }
             pn_move = c->move;
         } else if (c->disproof == 0 && c->proof == PN_INF) {
-            mark_root_lost(pick);
+            root_lost[pick] = 1;
         }
     }
 
@@ -690,9 +693,9 @@ void pn_think() {
             }
             if (c->disproof == 0 && c->proof == PN_INF) {
                 lost += 1;
-                mark_root_lost(i);
+                root_lost[i] = 1;
                 make_move(list, i);
-                learn_position(-MATE_BOUND, 255, 200);  // a proved loss, at full depth
+                learn_position(-MATE_BOUND, PN_LEARN_BEST, PN_LEARN_DEPTH);
                 unmake_move(list, i);
             }
             if (c->proof == 0 && !won) {
@@ -709,7 +712,7 @@ void pn_think() {
         std::printf("tellics whisper Forced reply\n");
         pn_forced_win = 1;
         for (int i = 0; i < count; i++)
-            if (legal[i] && !marked_root_lost(i)) {
+            if (legal[i] && !root_lost[i]) {
                 pn_move = list[i];
                 break;
             }
@@ -743,7 +746,7 @@ Move pn_check_move(Move m) {
     while (root->proof != 0 && root->disproof != 0 && pn_pool_room()) {
         if (!step_from(root)) break;
         pn_iters += 1;
-        if ((pn_iters & 31) == 0 && time_is_up(start)) break;
+        if ((pn_iters & (PN_CLOCK_STEPS - 1)) == 0 && time_is_up(start)) break;
     }
     std::printf("P: %d D: %d N: %d S: %d Mem: %2.2fM Iters: %d\n", root->proof, root->disproof, pn_nodes,
                 pn_moves, mem_megabytes(), pn_iters);

@@ -5,32 +5,27 @@
 #include "position/board.h"
 #include "search/search.h"
 
-ExchangeEntry exchange_list[2][EXCHANGE_SLOTS];
-int exchange_count[2];
-
 namespace {
 
+// Score of the principal-variation and the table move: above every other.
 constexpr int PV_SCORE = 1000000;
+// Captures whose exchange loses at most GOOD_CAPTURE_FLOOR are scored
+// GOOD_CAPTURE above their exchange value, ahead of killers and history.
 constexpr int GOOD_CAPTURE = 50000;
+constexpr int GOOD_CAPTURE_FLOOR = -50;
+// Bonuses of the first, second and third killer move of the ply.
+constexpr int KILLER1_BONUS = 10000, KILLER2_BONUS = 5000, KILLER3_BONUS = 2500;
+// Root moves after the first iteration are ordered by the nodes they took
+// in the last one, counted in hundreds, in thousands once the search has
+// passed MANY_ROOT_UNITS hundreds of nodes.
+constexpr long ROOT_NODE_UNIT = 100, ROOT_NODE_UNIT_MANY = 1000, MANY_ROOT_UNITS = 1000000;
+// Attackers of one colour that an exchange counts, at the most.
+constexpr int EXCHANGE_SLOTS = 16;
 
 inline int value_of(int piece) {
     int v = piece_value[piece];
     return v < 0 ? -v : v;
 }
-
-// List index of a colour: 0 for white, 1 for black.
-inline int list_of(int colour) { return 1 - colour; }
-
-inline void append(int list, int piece, int square) {
-    int n = exchange_count[list];
-    if (n >= EXCHANGE_SLOTS) return;
-    exchange_list[list][n].piece = piece;
-    exchange_list[list][n].square = square;
-    exchange_count[list] = n + 1;
-}
-
-// A piece's own list, by the parity of its code.
-inline void append_piece(int piece, int square) { append(is_white_piece(piece) ? 0 : 1, piece, square); }
 
 // History and killer bonus of a move at this ply. The globals it needs are
 // read once per list: the score stores through int pointers could alias
@@ -47,9 +42,9 @@ private:
         return static_cast<int>(static_cast<unsigned>(history_table[m.from][m.target]) >> depth_);
     }
     int killer(const Move& m) const {
-        if (same_move(m, k1_)) return 10000;
-        if (same_move(m, k2_)) return 5000;
-        if (same_move(m, k3_)) return 2500;
+        if (same_move(m, k1_)) return KILLER1_BONUS;
+        if (same_move(m, k2_)) return KILLER2_BONUS;
+        if (same_move(m, k3_)) return KILLER3_BONUS;
         return 0;
     }
 
@@ -65,7 +60,7 @@ inline int base_score(const Move& m, int* exchange, int i) {
     }
     int x = see(white_to_move, m.target, m.from);
     exchange[i] = x;
-    return x >= -50 ? x + GOOD_CAPTURE : x;
+    return x >= GOOD_CAPTURE_FLOOR ? x + GOOD_CAPTURE : x;
 }
 
 }  // namespace
@@ -91,7 +86,7 @@ constexpr uint8_t LINE_ATTACKS[16] = {
 };
 
 // Calls fn(piece, square) for every attacker of square, of both colours, in
-// the order the exchange lists take them.
+// a fixed order: the orthogonal lines, the diagonals, the knight jumps.
 template <class Fn>
 inline void for_each_attacker(int square, Fn&& fn) {
     // One table test per line instead of a chain of piece compares; the
@@ -125,36 +120,11 @@ inline void for_each_attacker(int square, Fn&& fn) {
 
 }  // namespace
 
-void gather_attackers(int square) {
-    for_each_attacker(square, [](int p, int s) { append_piece(p, s); });
-}
-
-void pick_least_attacker(int colour, int start) {
-    int l = list_of(colour);
-    int n = exchange_count[l];
-    if (start >= n) return;
-    int least = start;
-    int least_value = value_of(exchange_list[l][start].piece);
-    for (int k = start + 1; k < n; k++) {
-        int v = value_of(exchange_list[l][k].piece);
-        if (v < least_value) {
-            least_value = v;
-            least = k;
-        }
-    }
-    if (least != start) {
-        ExchangeEntry t = exchange_list[l][start];
-        exchange_list[l][start] = exchange_list[l][least];
-        exchange_list[l][least] = t;
-    }
-}
-
 int see(int colour, int target, int from) {
     const int us = colour & 1, them = us ^ 1;
     // The exchange reads only the attackers' values, least valuable first:
     // each side's values are kept sorted as they are gathered, the same
-    // sequence as picking the least valuable from the exchange lists at
-    // every step. Rows are indexed by colour (a piece code's parity) and
+    // sequence as picking the least valuable attacker left at every step. Rows are indexed by colour (a piece code's parity) and
     // start with a sentinel below every value, so that an insertion needs no
     // bound test (a row is a power of two long, for a cheaper address); the
     // mover, which captures first, is kept apart and takes one of our slots.
@@ -208,7 +178,7 @@ void resolve_exchange(const Move* list, int* scores, int* exchange, int i) {
     const Move& m = list[i];
     const int x = see(white_to_move, m.target, m.from);
     exchange[i] = x;
-    scores[i] += (x >= -50 ? x + GOOD_CAPTURE : x) - (value_of(board[m.target]) + GOOD_CAPTURE);
+    scores[i] += (x >= GOOD_CAPTURE_FLOOR ? x + GOOD_CAPTURE : x) - (value_of(board[m.target]) + GOOD_CAPTURE);
 }
 
 void order_moves_deferred(const Move* list, int* scores, int* exchange, int count, int hash_move) {
@@ -237,7 +207,7 @@ void order_moves(const Move* list, int* scores, int* exchange, int count, int ha
         following_pv = 0;
         const Move& pv = pv_table[1][ply];
         const bool root_by_nodes = ply == 1 && iter_depth >= 2;
-        const bool many_nodes = node_count / 100 > 1000000;
+        const bool many_nodes = node_count / ROOT_NODE_UNIT > MANY_ROOT_UNITS;
         const QuietBonus bonus;
         for (int i = 0; i < count; i++) {
             const Move& m = list[i];
@@ -248,7 +218,7 @@ void order_moves(const Move* list, int* scores, int* exchange, int count, int ha
             } else if (i == hash_move) {
                 scores[i] = PV_SCORE;
             } else if (root_by_nodes) {
-                long n = root_move_nodes[i] / (many_nodes ? 1000 : 100);
+                long n = root_move_nodes[i] / (many_nodes ? ROOT_NODE_UNIT_MANY : ROOT_NODE_UNIT);
                 scores[i] = static_cast<int>(n);
             } else {
                 scores[i] += bonus(m);

@@ -9,16 +9,6 @@
 constexpr int USED_SCORE = -1000000;
 // Exchange value of a capture whose static exchange is not yet computed.
 constexpr int SEE_PENDING = -2147483647 - 1;
-constexpr int EXCHANGE_SLOTS = 16;
-
-struct ExchangeEntry {
-    int piece;
-    int square;
-};
-
-// [0] white attackers, [1] black attackers.
-extern ExchangeEntry exchange_list[2][EXCHANGE_SLOTS];
-extern int exchange_count[2];
 
 // Scores every move of the list (and the exchange value of every capture);
 // hash_move is the table move's index or -1. Clears following_pv and sets
@@ -37,10 +27,6 @@ void resolve_exchange(const Move* list, int* scores, int* exchange, int i);
 // Static exchange value of the capture on target by the piece on from,
 // colour being the capturing side.
 int see(int colour, int target, int from);
-// Appends the attackers of square, of both colours, to the exchange lists.
-void gather_attackers(int square);
-// Moves the least valuable entry of colour's list at or after start to start.
-void pick_least_attacker(int colour, int start);
 
 // Takes the highest-scored remaining move (the earliest on equal scores),
 // marks it used and returns its index; -1 when none is left.

@@ -2,6 +2,7 @@
 
 #include "eval/eval.h"
 #include "position/board.h"
+#include "position/checks.h"
 #include "position/makemove.h"
 #include "position/movegen.h"
 #include "position/zobrist.h"
@@ -15,6 +16,8 @@ constexpr int QS_DELTA_MARGIN = 150;
 }  // namespace
 
 int qsearch(int alpha, int beta, int qdepth) {
+    KOLVO_CHECK(ply >= 1 && ply < MAX_PLY);
+    KOLVO_CHECK(alpha < beta);
     pv_len[ply] = ply;
     if ((node_count & CHECK_INTERVAL_MASK) == 0 && check_time_and_input()) return 0;
 

@@ -8,6 +8,7 @@
 #include "partner/partner.h"
 #include "position/attacks.h"
 #include "position/board.h"
+#include "position/checks.h"
 #include "position/makemove.h"
 #include "position/movegen.h"
 #include "position/rules.h"
@@ -54,7 +55,7 @@ constexpr int NULL_R_DEEP = 4, NULL_DEEP_FROM = 7;
 constexpr int NULL_R_SHALLOW = 3;
 
 inline int null_move_depth(int depth) {
-    if (variant == CRAZYHOUSE || variant == BUGHOUSE)
+    if (drops_played(variant))
         return depth >= NULL_DROPS_DEEP_FROM ? depth - NULL_R_DROPS_DEEP : depth - NULL_R_DROPS_SHALLOW;
     if (depth >= NULL_DEEPEST_FROM) return depth - NULL_R_DEEPEST;
     if (depth >= NULL_DEEP_FROM) return depth - NULL_R_DEEP;
@@ -141,6 +142,9 @@ int check_time_and_input() {
 }
 
 int search(int alpha, int beta, int depth, int is_null) {
+    KOLVO_CHECK(ply >= 1 && ply < MAX_PLY);
+    KOLVO_CHECK(alpha < beta);
+    KOLVO_CHECK((node_count & BOARD_CHECK_MASK) != 0 || check_board(0));
     if ((node_count & CHECK_INTERVAL_MASK) == 0 && check_time_and_input()) return 0;
 
     const int alpha0 = alpha;
@@ -368,11 +372,11 @@ int search(int alpha, int beta, int depth, int is_null) {
 
     if (no_legal_move) {
         const int outcome = no_move_outcome();
-        const int s = outcome > 0 ? MATE - ply : (outcome < 0 ? ply - MATE : 0);
+        const int s = outcome > 0 ? mate_at(ply) : (outcome < 0 ? mated_at(ply) : 0);
         store_tt(s, alpha0, beta, 0, threat, depth);
         return s;
     }
-    if (fifty > 100) return 0;
+    if (fifty_move_draw()) return 0;
 
     const int idx = best_index >= 0 ? best_index : NO_MOVE;
     if (best <= alpha0) {

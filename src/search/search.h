@@ -19,7 +19,7 @@ extern int root_best_index;
 extern int root_fail_low;
 extern int root_incomplete;
 extern long root_move_nodes[MAX_MOVES];
-extern int root_lost[MAX_PLY];
+extern int root_lost[MAX_MOVES];
 extern int all_root_lost;
 extern int root_moves_left;
 constexpr int ROOT_MOVE_TEXT_SIZE = 16;

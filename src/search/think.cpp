@@ -30,7 +30,7 @@ int root_best_index;
 int root_fail_low;
 int root_incomplete;
 long root_move_nodes[MAX_MOVES];
-int root_lost[MAX_PLY];
+int root_lost[MAX_MOVES];
 int all_root_lost;
 int root_moves_left;
 char root_move_text[ROOT_MOVE_TEXT_SIZE];
@@ -48,8 +48,6 @@ constexpr int ASPIRATION_WIDE_NORMAL = 350, ASPIRATION_WIDE_VARIANTS = 600;
 constexpr int MATE_TOLD = mate_at(400);
 
 bool is_no_move(const Move& m) { return m.from == dummy_move.from && m.target == dummy_move.target; }
-
-bool marked_lost(int i) { return i < MAX_PLY && root_lost[i]; }
 
 // Losers: a side left with its king alone has won, so there is no move to
 // choose. The result is set unless this is a ponder search.
@@ -160,7 +158,7 @@ Move root_search(int alpha, int beta, int depth) {
     for (;;) {
         int i = select_next(scores, count);
         if (i < 0) break;
-        if (!all_root_lost && marked_lost(i) && (variant == SUICIDE || variant == LOSERS)) continue;
+        if (!all_root_lost && root_lost[i] && (variant == SUICIDE || variant == LOSERS)) continue;
 
         make_move(list, i);
         hash_history[game_ply + 1] = hash;
@@ -259,7 +257,7 @@ Move root_search(int alpha, int beta, int depth) {
         }
         return best;
     }
-    if (!pondering && fifty > 100) {
+    if (!pondering && fifty_move_draw()) {
         game_result = RESULT_FIFTY;
         root_best_score = 0;
         pv_len[1] = 0;
@@ -417,7 +415,7 @@ Move think() {
                     restarts += 1;
                     int marked = 0;
                     // list still holds this pass's root moves, in root_search's order.
-                    for (int i = 0; i < root_count && i < MAX_PLY; i++) {
+                    for (int i = 0; i < root_count; i++) {
                         if (same_move(list[i], saved)) root_lost[i] = 1;
                         marked += root_lost[i];
                     }

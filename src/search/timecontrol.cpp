@@ -128,5 +128,5 @@ int input_pending() {
     if (c == EOF) return pondering;
     std::ungetc(c, stdin);
     if (pondering) return 1;
-    return (variant == CRAZYHOUSE || variant == BUGHOUSE) ? 0 : 1;
+    return drops_played(variant) ? 0 : 1;
 }

@@ -7,6 +7,7 @@
 #include "eval/eval.h"
 #include "platform/memory.h"
 #include "position/board.h"
+#include "position/checks.h"
 #include "position/zobrist.h"
 #include "search/timecontrol.h"
 
@@ -84,6 +85,7 @@ void clear_qtt() {
 }
 
 void store_tt(int score, int alpha, int beta, int move, int threat, int depth) {
+    KOLVO_CHECK(score_in_bounds(score));
     if (!tt_slots) return;
     tt_stores += 1;
     uint32_t i = slot();

@@ -4,6 +4,7 @@
 
 #include "position/board.h"
 #include "position/holdings.h"
+#include "position/variants.h"
 #include "position/zobrist.h"
 #include "snapshot.h"
 
@@ -37,6 +38,26 @@ TEST(Board, SquareTables) {
     for (int f = 1; f <= 8; f++) EXPECT_EQ(diag_a1h8[square_of(f, 2)], rank2[f - 1]);
     const int rank1[8] = {15, 14, 13, 12, 11, 10, 9, 1};
     for (int f = 1; f <= 8; f++) EXPECT_EQ(diag_a8h1[square_of(f, 1)], rank1[f - 1]);
+}
+
+TEST(Board, VariantNamesBothWays) {
+    const struct {
+        const char* name;
+        Variant v;
+        int giveaway;
+    } cases[] = {
+        {"normal", NORMAL, 0},   {"crazyhouse", CRAZYHOUSE, 0}, {"bughouse", BUGHOUSE, 0},
+        {"suicide", SUICIDE, 0}, {"giveaway", SUICIDE, 1},      {"losers", LOSERS, 0},
+    };
+    for (const auto& c : cases) {
+        const VariantName* n = variant_named(c.name);
+        ASSERT_NE(n, nullptr) << c.name;
+        EXPECT_EQ(n->variant, c.v) << c.name;
+        EXPECT_EQ(n->giveaway, c.giveaway) << c.name;
+        EXPECT_STREQ(variant_name(c.v, c.giveaway), c.name);
+    }
+    EXPECT_STREQ(variant_name(LOSERS, 1), "losers") << "giveaway counts in suicide only";
+    for (const char* unknown : {"", "chess", "Normal", "crazy", "suicide "}) EXPECT_EQ(variant_named(unknown), nullptr) << unknown;
 }
 
 TEST(Fen, EmptyBoardNoRights) {

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <string>
 
 #include "search/ordering.h"
 #include "search_setup.h"
@@ -28,6 +27,15 @@ TEST(See, ExchangeValues) {
         {"8/8/4k3/3r4/8/8/8/3RK3 w - -", "d1", "d5", 0},               // the king recaptures
         {"4k3/8/8/3p4/4P3/8/8/4K3 b - -", "d5", "e4", 100},            // black captures
         {"4k3/8/8/3p4/4P3/3Q4/8/4K3 b - -", "d5", "e4", 0},
+        // Which pieces are counted as attackers of the square.
+        {"3rk3/8/2P5/3P4/8/8/8/4K3 b - -", "d8", "d5", 100},           // a white pawn above does not defend
+        {"3rk3/8/8/3P4/2P5/8/8/4K3 b - -", "d8", "d5", -400},          // a white pawn below does
+        {"4k3/8/8/3p4/4p3/8/8/3QK3 w - -", "d1", "d5", 100},           // a black pawn below does not defend
+        {"4k3/8/5n2/3p4/8/8/8/3QK3 w - -", "d1", "d5", -800},          // knight defends
+        {"4k3/8/8/q2p4/8/8/8/3QK3 w - -", "d1", "d5", -800},           // queen along the rank
+        {"4k3/8/8/3p4/2P5/1b6/8/3QK3 w - -", "d1", "d5", 100},         // bishop blocked by a white pawn
+        {"4k3/8/8/3p4/8/1r6/8/3QK3 w - -", "d1", "d5", 100},           // a rook on a diagonal does not defend
+        {"4k3/8/4p3/q2p4/5N2/8/8/3RK3 w - -", "d1", "d5", -610},       // the pawn recaptures before the queen
     };
     for (const auto& c : cases) {
         setup(NORMAL, c.fen);
@@ -36,30 +44,6 @@ TEST(See, ExchangeValues) {
         EXPECT_EQ(see(white_to_move, sq(c.target), sq(c.from)), c.value) << c.fen;
         EXPECT_EQ(std::memcmp(before, board, sizeof before), 0) << "board restored: " << c.fen;
     }
-}
-
-TEST(See, GatherAttackersByColourAndDirection) {
-    // d5 attacked by: white pawns c4, e4, knight f6, rook d1 (through d2-d4),
-    // king... none; black pawn e6 and queen a5 along the rank, bishop behind
-    // the white pawn c4 is blocked. A white pawn on c6 does not attack d5.
-    setup(NORMAL, "4k3/8/2P1pN2/q7/2P1P3/1b6/8/3RK3 w - -");
-    exchange_count[0] = exchange_count[1] = 0;
-    gather_attackers(sq("d5"));
-    std::string white, black;
-    for (int i = 0; i < exchange_count[0]; i++) white += std::to_string(exchange_list[0][i].piece) + "@" + std::to_string(exchange_list[0][i].square) + " ";
-    for (int i = 0; i < exchange_count[1]; i++) black += std::to_string(exchange_list[1][i].piece) + "@" + std::to_string(exchange_list[1][i].square) + " ";
-    // Order: orthogonal (+12 -12 +1 -1), diagonal (+11 -11 +13 -13), knights.
-    EXPECT_EQ(white, "7@" + std::to_string(sq("d1")) + " 1@" + std::to_string(sq("e4")) + " 1@" +
-                         std::to_string(sq("c4")) + " 3@" + std::to_string(sq("f6")) + " ");
-    EXPECT_EQ(black, "10@" + std::to_string(sq("a5")) + " 2@" + std::to_string(sq("e6")) + " ");
-
-    pick_least_attacker(WHITE, 0);
-    EXPECT_EQ(exchange_list[0][0].piece, WPAWN) << "least valuable first, the earliest of equals";
-    EXPECT_EQ(exchange_list[0][0].square, sq("e4"));
-    pick_least_attacker(WHITE, 1);
-    EXPECT_EQ(exchange_list[0][1].square, sq("c4"));
-    pick_least_attacker(WHITE, 2);
-    EXPECT_EQ(exchange_list[0][2].piece, WKNIGHT);
 }
 
 TEST(Selection, PickerFollowsRepeatedSelection) {

@@ -465,6 +465,8 @@ int cmd_speed(char*) {
 }
 
 int cmd_result(char* line) {
+    // The game is over: Kolvo plays no more moves in it (until "go" or "new").
+    force_mode = 1;
     if (!learning_enabled) return 1;
     const char* s = arg_at(line, 7);
     if (std::strstr(s, "1-0")) learn_book(computer_side == WHITE ? 1 : 0);

@@ -61,9 +61,15 @@ void reset_game(int clear_tables) {
     phase = OPENING;
     compute_hash();
     if (clear_tables) {
+        // A new game searches from the state of a fresh process: no table,
+        // move-ordering entry or lost-root-move mark of the old game is left.
         clear_tt();
+        clear_qtt();
         load_text_book();
         reset_ecache();
+        clear_search_tables();
+        std::memset(root_lost, 0, sizeof root_lost);
+        all_root_lost = 0;
     }
     force_mode = 0;
     fixed_move_time = 0;

@@ -64,9 +64,15 @@ void reset_game(int clear_tables) {
     phase = OPENING;
     compute_hash();
     if (clear_tables) {
+        // A new game searches from the state of a fresh process: no table,
+        // move-ordering entry or lost-root-move mark of the old game is left.
         clear_tt();
+        clear_qtt();
         load_text_book();
         reset_ecache();
+        clear_search_tables();
+        std::memset(root_lost, 0, sizeof root_lost);
+        all_root_lost = 0;
     }
     force_mode = 0;
     fixed_move_time = 0;
@@ -572,6 +578,8 @@ int cmd_speed(char*) {
 }
 
 int cmd_result(char* line) {
+    // The game is over: Kolvo plays no more moves in it (until "go" or "new").
+    force_mode = 1;
     if (!learning_enabled) return 1;
     const char* s = arg_at(line, 7);
     if (std::strstr(s, "1-0")) learn_book(computer_side == WHITE ? 1 : 0);

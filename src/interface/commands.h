@@ -23,9 +23,10 @@ int read_number(const char** s, int* out);
 // Selects the rule set and its piece values.
 void set_variant(Variant v);
 // A new normal-chess game from the initial position with the engine playing
-// black and the per-game settings cleared; clear_tables also clears the
-// transposition tables and the evaluation cache and reloads the text book
-// ("new" outside fritz mode, "reset").
+// black and the per-game settings cleared; clear_tables also clears every
+// search table (the transposition tables with the quiescence one, the
+// evaluation cache, move ordering, lost root moves) and reloads the text
+// book ("new" outside fritz mode, "reset").
 void reset_game(int clear_tables);
 
 // Reads the answer to a prompt for whole seconds: 0 for no number or a

@@ -28,6 +28,10 @@ extern long think_t0, think_t1;
 void hold_input_line(const char* text);
 // Copies the held line into buf and releases it; 0 when none is held.
 int take_held_line(char* buf);
+// 1 when a line the input poll held for the loop ends or replaces the game
+// ("result", "new", a new position or rule set): a move computed before it
+// is not sent.
+int held_line_ends_game();
 
 // Thinks in the background (pondering or analysing) until input arrives.
 void background_think();

@@ -108,12 +108,15 @@ bool game_over_on_board() {
 // The engine's turn: think, then play or claim.
 void engine_turn() {
     pondering = 0;
-    const int requested = move_requested;
+    int requested = move_requested;
     think_t0 = process_clock_ms();
     Move m = think();
     think_t1 = process_clock_ms();
+    requested |= move_requested;  // a "?" read by the search asks for this move
     move_requested = 0;  // a "?" during this search is answered by it
     ply = 0;
+    // The interface has ended the game meanwhile: the move belongs to no game.
+    if (held_line_ends_game()) return;
     if (drops_sitting_move(requested)) return;
 
     bool chess_like = variant == NORMAL || drops_played(variant);
@@ -231,6 +234,32 @@ int take_held_line(char* buf) {
     std::snprintf(buf, LINE_SIZE, "%s", held_line);
     line_is_held = 0;
     return 1;
+}
+
+namespace {
+// Whether line begins with word, letters compared without case; with
+// whole_line the line must be the word alone (the command table's exact
+// match).
+bool line_begins_with(const char* line, const char* word, bool whole_line) {
+    size_t i = 0;
+    for (; word[i]; i++) {
+        char c = line[i];
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        if (c != word[i]) return false;
+    }
+    return !whole_line || line[i] == '\0';
+}
+}  // namespace
+
+int held_line_ends_game() {
+    static const char* const NEW_GAME_PREFIXES[] = {"result", "reset", "setboard", "edit", "variant"};
+    for (int i = 0; i < held_line_count(); i++) {
+        const char* line = held_line_at(i);
+        if (line_begins_with(line, "new", true)) return 1;
+        for (const char* word : NEW_GAME_PREFIXES)
+            if (line_begins_with(line, word, false)) return 1;
+    }
+    return 0;
 }
 
 void background_think() {
@@ -399,7 +428,7 @@ namespace {
 // Analysis never plays a move itself, whatever the interface sent before.
 bool engine_moves_now() {
     return !edit_mode && !analyze_mode && !undo_waits && (white_to_move == computer_side || auto_mode) && !force_mode &&
-           !sits_out_turn(move_requested) && game_result == RESULT_NONE;
+           !sits_out_turn(move_requested) && game_result == RESULT_NONE && !held_line_ends_game();
 }
 }  // namespace
 
@@ -437,7 +466,9 @@ void command_loop() {
             if (!engine_moves_now()) move_requested = 0;
             if (move_requested) continue;
         }
-        if (!auto_mode && !read_line(stdin, line, LINE_SIZE)) shutdown_engine();
+        // Lines the input poll read during a search come before the rest.
+        if (!auto_mode && !take_first_held_line(line) && !read_line(stdin, line, LINE_SIZE))
+            shutdown_engine();
 
         process_line(line);
     }

@@ -205,9 +205,9 @@ int holds_position(const char* line) {
 // input. Returns 1 when the run must end.
 int suite_interrupted() {
     if (!input_polled()) return 0;
-    while (input_waiting(stdin)) {
+    while (held_line_count() > 0 || input_waiting(stdin)) {
         char text[LINE_SIZE];
-        if (!read_line(stdin, text, LINE_SIZE)) return 1;
+        if (!take_first_held_line(text) && !read_line(stdin, text, LINE_SIZE)) return 1;
         if (!text[0]) continue;
         if (std::strncmp(text, "ping", 4) == 0 || std::strcmp(text, "?") == 0 || std::strcmp(text, ".") == 0) {
             process_line(text);

@@ -34,3 +34,32 @@ int read_line(FILE* in, char* buf, int size) {
 }
 
 int input_is_terminal(FILE* in) { return isatty(fileno(in)) ? 1 : 0; }
+
+namespace {
+
+char held_lines[HELD_LINES][LINE_SIZE];
+int first_held;  // index of the first held line in the ring
+int held_count;
+
+char* held_slot(int i) { return held_lines[(first_held + i) % HELD_LINES]; }
+
+}  // namespace
+
+int hold_line_last(const char* text) {
+    if (held_count == HELD_LINES) return 0;
+    std::snprintf(held_slot(held_count), LINE_SIZE, "%s", text);
+    held_count += 1;
+    return 1;
+}
+
+int take_first_held_line(char* buf) {
+    if (held_count == 0) return 0;
+    std::snprintf(buf, LINE_SIZE, "%s", held_slot(0));
+    first_held = (first_held + 1) % HELD_LINES;
+    held_count -= 1;
+    return 1;
+}
+
+int held_line_count() { return held_count; }
+
+const char* held_line_at(int i) { return held_slot(i); }

@@ -17,3 +17,16 @@ int read_line(FILE* in, char* buf, int size);
 
 // 1 when in is a terminal (a person typing), 0 for a pipe or a file.
 int input_is_terminal(FILE* in);
+
+// Lines read from standard input ahead of the command loop (by the input
+// poll during a search), kept in order until the loop takes them. At most
+// HELD_LINES are held; each is cut to LINE_SIZE - 1 characters.
+constexpr int HELD_LINES = 128;
+// Appends text after the held lines; 0 (nothing held) when all places are taken.
+int hold_line_last(const char* text);
+// Copies the first held line into buf (LINE_SIZE characters) and releases
+// it; 0 when none is held.
+int take_first_held_line(char* buf);
+int held_line_count();
+// The i-th held line, 0 being the first; i < held_line_count().
+const char* held_line_at(int i);

@@ -95,6 +95,40 @@ void drop_line_end() {
     if (c != '\n' && c != '\r' && c != EOF) std::ungetc(c, stdin);
 }
 
+// In crazyhouse and bughouse the search goes on through the lines that
+// come often and leave the game and the position as they are: hands,
+// partner tells, clocks, pings (answered after the move), draw offers, "go"
+// and the thinking and pondering switches. Any other line stops it.
+bool passes_lines_by() { return !pondering && drops_played(variant); }
+
+bool line_passes_by(const char* line) {
+    // Each word as the command table matches it: as the start of the line,
+    // or as the whole line.
+    static const struct {
+        const char* word;
+        bool whole_line;
+    } LINES[] = {{"holding", false}, {"ptell", false}, {"time", false}, {"otim", false},
+                 {"ping", false},    {"draw", true},   {"go", true},    {"post", true},
+                 {"nopost", true},   {"easy", true},   {"hard", true}};
+    if (!passes_lines_by()) return false;
+    if (line[0] == '\0') return true;
+    for (const auto& l : LINES) {
+        size_t i = 0;
+        while (l.word[i] && (line[i] == l.word[i] || line[i] == l.word[i] - 'a' + 'A')) i++;
+        if (!l.word[i] && (!l.whole_line || line[i] == '\0')) return true;
+    }
+    return false;
+}
+
+// 1 when the held lines must stop the search: one of them stops it, or no
+// place is left to hold the next.
+int held_lines_stop() {
+    if (held_line_count() == HELD_LINES) return 1;
+    for (int i = 0; i < held_line_count(); i++)
+        if (!line_passes_by(held_line_at(i))) return 1;
+    return 0;
+}
+
 }  // namespace
 
 int input_polled() {
@@ -105,6 +139,7 @@ int input_polled() {
 
 int input_pending() {
     if (!input_polled()) return 0;
+    if (held_lines_stop()) return 1;
     if (!input_waiting(stdin)) return 0;
     int c = std::fgetc(stdin);
     if (c == '?') {
@@ -127,6 +162,10 @@ int input_pending() {
     // of its own: a search for a move completes, and the loop then reads it.
     if (c == EOF) return pondering;
     std::ungetc(c, stdin);
-    if (pondering) return 1;
-    return drops_played(variant) ? 0 : 1;
+    // The whole line is held for the command loop; the next poll reads the
+    // line after it.
+    char line[LINE_SIZE];
+    read_line(stdin, line, LINE_SIZE);
+    hold_line_last(line);
+    return held_lines_stop();
 }

@@ -47,7 +47,12 @@ extern int poll_console_input;
 int input_polled();
 // 1 when the search should stop because of input. It may consume "?" (move
 // now) or "." (prints the status line), each with a line end that follows;
-// any other character is pushed back for the command loop.
+// any other line is read whole and held for the command loop
+// (platform/input.h). A held line stops the search, and goes on stopping it
+// until the loop takes it, except in crazyhouse and bughouse when not
+// pondering for the lines that leave the game as it is (hands, partner
+// tells, clocks, pings, draw offers, "go", the thinking and pondering
+// switches): then the search goes on and polls the next line.
 int input_pending();
 // Set when "?" is read here or the interface sends "go": Kolvo's next turn
 // plays a move even while it sits. The loop clears it after that turn.

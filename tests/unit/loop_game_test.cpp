@@ -13,6 +13,7 @@
 #include "position/notation.h"
 #include "search/think.h"
 #include "loop_fixture.h"
+#include "search_setup.h"
 #include "snapshot.h"
 
 namespace {
@@ -155,6 +156,40 @@ TEST_F(Game, OnlyMoveIsPlayedAtOnceAndCreditsTheIncrement) {
     EXPECT_EQ(m.target, G2);
     EXPECT_EQ(time_bank, 310);
     EXPECT_EQ(out, "");
+}
+
+// After "new" a search depends on nothing searched before it, as in a fresh
+// process: the same position at the same depth takes the same nodes whether
+// or not a shallower search of it came first.
+TEST_F(Game, NewGameSearchesFromAFreshState) {
+    struct Case {
+        const char* variant;
+        const char* setboard;
+        int depth;
+    } cases[] = {
+        {"variant normal", "setboard r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N1PN2/PP3PPP/R2QKB1R w KQ - 0 8", 5},
+        {"variant crazyhouse", "setboard r1bqk2r/pppp1ppp/2n2n2/2b1p3/2B1P3/2N2N2/PPPP1PPP/R1BQK2R w KQkq - 4 5", 5},
+    };
+    fresh_tables();
+    for (const auto& c : cases) {
+        auto nodes_after_new = [&](int depth) {
+            run("new");
+            run(c.variant);
+            run(c.setboard);
+            quiet_search_settings(depth);
+            fixed_move_time = 10000000;
+            think_quietly();
+            fixed_move_time = 0;
+            game_result = RESULT_NONE;
+            ply = 0;
+            return node_count;
+        };
+        const long first = nodes_after_new(c.depth);
+        nodes_after_new(c.depth - 1);
+        const long again = nodes_after_new(c.depth);
+        EXPECT_EQ(again, first) << c.variant;
+        EXPECT_GT(first, 100) << c.variant << ": a search, not a book move";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(All, ThinkResults, ::testing::ValuesIn(THINK_CASES),

@@ -47,8 +47,10 @@ protected:
         variant = NORMAL;
     }
     void send(const char* text) { ASSERT_EQ(write(write_fd, text, std::strlen(text)), (ssize_t)std::strlen(text)); }
+    // The next line the command loop reads: a held one first.
     std::string next_line() {
         char buf[LINE_SIZE];
+        if (take_first_held_line(buf)) return buf;
         if (!read_line(stdin, buf, LINE_SIZE)) return "<eof>";
         return buf;
     }
@@ -107,12 +109,62 @@ TEST_F(PipedInput, OtherLinesStopAndStayWhole) {
         pondering = c.pondering;
         send("holding [PN] [q]\n");
         EXPECT_EQ(input_pending(), c.stops) << "variant " << c.v << " pondering " << c.pondering;
-        // The pushed-back character still counts as waiting input.
-        EXPECT_EQ(input_waiting(stdin), 1);
+        // The line is held whole for the command loop.
+        EXPECT_EQ(held_line_count(), 1);
         EXPECT_EQ(input_pending(), c.stops);
         EXPECT_EQ(next_line(), "holding [PN] [q]");
         EXPECT_EQ(input_waiting(stdin), 0);
     }
+}
+
+// In crazyhouse and bughouse the frequent lines that leave the game as it
+// is (hands, partner tells, clocks, pings) let the search go on; a line that
+// ends the game, changes the position or ends the program stops it. Either
+// way the line is kept whole for the command loop.
+TEST_F(PipedInput, CrazyhouseStopsOnlyForLinesThatChangeTheGame) {
+    struct Case {
+        const char* line;
+        int stops;
+    } cases[] = {
+        {"holding [PN] [q]", 0}, {"ptell sit", 0}, {"PTELL go", 0}, {"time 3000", 0}, {"otim 2900", 0},
+        {"ping 7", 0},           {"", 0},          {"draw", 0},      {"go", 0},        {"post", 0},
+        {"nopost", 0},           {"easy", 0},      {"hard", 0},      {"quit", 1},      {"force", 1},
+        {"new", 1},              {"result 1-0 {White mates}", 1},    {"undo", 1},      {"remove", 1},
+        {"edit", 1},             {"setboard 4k3/8/8/8/8/8/8/4K3 w - - 0 1", 1},        {"variant normal", 1},
+        {"e2e4", 1},             {"P@e4", 1},      {"exit", 1},      {"gold", 1},      {"level 40 5 0", 1},
+        {"book", 1},             {"white", 1},
+    };
+    for (Variant v : {CRAZYHOUSE, BUGHOUSE}) {
+        for (const auto& c : cases) {
+            variant = v;
+            send((std::string(c.line) + "\n").c_str());
+            EXPECT_EQ(input_pending(), c.stops) << "variant " << v << " line " << c.line;
+            // A line that stops the search goes on stopping it until the loop takes it.
+            EXPECT_EQ(input_pending(), c.stops) << "variant " << v << " line " << c.line;
+            EXPECT_EQ(next_line(), c.line);
+            EXPECT_EQ(input_waiting(stdin), 0);
+            EXPECT_EQ(input_pending(), 0) << "variant " << v << " line " << c.line;
+        }
+    }
+}
+
+// Lines that do not stop the search are read as they come, each once; the
+// loop then handles them in the order sent, the stopping line last, and what
+// followed the stopping line is still unread.
+TEST_F(PipedInput, LinesReadDuringTheSearchKeepTheirOrder) {
+    variant = BUGHOUSE;
+    send("holding [P] []\nptell fast\ntime 1000\nping 3\nforce\nping 4\n");
+    int stopped_at = 0;
+    for (int poll = 1; poll <= 10 && !stopped_at; poll++)
+        if (input_pending()) stopped_at = poll;
+    EXPECT_EQ(stopped_at, 5) << "the fifth line stops the search";
+    EXPECT_EQ(input_pending(), 1);
+    for (const char* line : {"holding [P] []", "ptell fast", "time 1000", "ping 3", "force"})
+        EXPECT_EQ(next_line(), line);
+    EXPECT_EQ(input_waiting(stdin), 1);
+    char rest[LINE_SIZE];
+    EXPECT_EQ(take_first_held_line(rest), 0);
+    EXPECT_EQ(next_line(), "ping 4");
 }
 
 TEST_F(PipedInput, DotPrintsStatusLine) {

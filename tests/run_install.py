@@ -292,7 +292,7 @@ def check_xboard(build, source, tmp):
     # A loss on time is a played game too: a loaded machine can cause one.
     for bad in ("illegal", "exited", "forfeit", "crash", "error"):
         check(bad not in ending[0].lower(), "game ended badly: %s" % ending[0])
-    check(re.search(r"\b5\. ", game) is not None, "game too short")
+    check(re.search(r"\b5\.\s", game) is not None, "game too short")
     check(os.path.isdir(os.path.join(home, ".local/share/kolvo")), "no per-user directory")
 
 

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <optional>
 
 #include "book/binbook.h"
 #include "book/learn.h"
@@ -40,12 +41,39 @@ int restarts;
 
 namespace {
 
+// Tuned numbers of the root driver.
 // Aspiration windows: half-width around the previous score, and the wider
 // window after a failure (variant scores swing more).
 constexpr int ASPIRATION_NORMAL = 35, ASPIRATION_VARIANTS = 100;
 constexpr int ASPIRATION_WIDE_NORMAL = 350, ASPIRATION_WIDE_VARIANTS = 600;
 // Mates within this many plies are announced (kibitz, or told to the partner).
 constexpr int MATE_TOLD = mate_at(400);
+// A move played without a search (only move, book) banks the increment in
+// centiseconds.
+constexpr int CS_PER_SECOND = 100;
+// The books are asked up to this ply of the game.
+constexpr int BOOK_PLIES = 40;
+// Budgets: pondering has no limit of its own, fast play at most this much,
+// and a restart gets RESTART_SHARE * budget / (restarts + 1).
+constexpr int PONDER_BUDGET = 999999;
+constexpr int FAST_BUDGET = 40;
+constexpr double RESTART_SHARE = 2.0;
+// Learned positions are loaded only for budgets above this.
+constexpr int LEARN_LOAD_BUDGET = 50;
+// The proof-number search takes this share of the budget; in suicide only
+// with more pieces than the endgame tables hold.
+constexpr double PN_SHARE = 0.3333333333333333;
+constexpr int PN_SUICIDE_PIECES = 3;
+// No new iteration starts after this share of the budget (from iteration 3).
+constexpr double ITERATION_SHARE = 0.7;
+constexpr int ALWAYS_ITERATED = 2;
+// A move refuted by the proof-number check restarts the think, this often at most.
+constexpr int MAX_RESTARTS = 10;
+// Every move loses the piece that mates the partner (its "---" tell weighs
+// it at 50000): the score lies between these.
+constexpr int LOSES_MATING_PIECE_LOW = -60000, LOSES_MATING_PIECE_HIGH = -40000;
+// Positions are learned from iterations at least this deep.
+constexpr int LEARN_MIN_DEPTH = 3;
 
 bool is_no_move(const Move& m) { return m.from == dummy_move.from && m.target == dummy_move.target; }
 
@@ -107,6 +135,429 @@ void print_whisper(int score, double seconds) {
 
 const char* const PHASE_TEXT[] = {"Opening phase.\n", "Middlegame phase.\n", "Endgame phase.\n"};
 
+// ---- root_search, in steps ----
+
+// A drawn root ends the game (unless the loop decides, while pondering or
+// analysing).
+bool root_is_draw() {
+    if (is_draw()) {
+        root_best_score = 0;
+        pv_len[1] = 0;
+        // While pondering or analysing the game result is the loop's business.
+        if (!pondering) game_result = RESULT_REPETITION;
+        return true;
+    }
+    return false;
+}
+
+// The root's check (a ply more) and its moves in order; returns their count.
+int root_moves(Move* list, int* scores, int* exchange, int& depth, int& checked) {
+    pv_len[1] = 1;
+    hash_history[game_ply] = hash;
+    checked = in_check();
+    if (checked) {
+        check_exts += 1;
+        depth += 1;
+    }
+    check_at[1] = checked;
+
+    const int count = gen_rule_moves(list, checked);
+    following_pv = 1;
+    order_moves(list, scores, exchange, count, -1);
+    return count;
+}
+
+// Root move i (made) is counted and named for the status line: taken back
+// for its notation, then made again.
+void name_root_move(Move* list, int i, int legal_started) {
+    unmake_move(list, i);
+    root_moves_left = legal_root_moves - legal_started;
+    move_to_san(root_move_text, list[i]);
+    make_move(list, i);
+}
+
+// Searches root move i (made) with the window; a first move (or an early
+// iteration) gets the full window, the others a null window first. Returns
+// its score; best and root_best_* follow the re-searches.
+int search_root_move(Move* list, int i, int alpha, int beta, int d, int first, Move& best) {
+    int score;
+    int shows_lines = !(post_thinking == 0 && xboard_mode != 0);
+
+    if (first || iter_depth < 2) {
+        score = -search(-beta, -alpha, d, 0);
+        if (!stop_search && shows_lines && iter_depth >= 2) {
+            if (score >= beta) {
+                copy_pv_to_root(list[i]);
+                print_fail_high(score, &list[i]);
+            } else if (score > alpha) {
+                copy_pv_to_root(list[i]);
+                print_pv_line(score);
+            } else {
+                root_fail_low = 1;
+                print_fail_low(score, &list[i]);
+            }
+        }
+    } else {
+        score = -search(-alpha - 1, -alpha, d, 0);
+        if (alpha < score && score < beta && !stop_search) {
+            print_fail_high_hint(score, &list[i]);
+            Move kept_best = best;
+            int kept_index = root_best_index;
+            best = list[i];
+            if (score > root_best_score) {
+                root_best_score = score;
+                root_best_index = i;
+            }
+            score = -search(-beta, -score, d, 0);
+            if (score > alpha && !stop_search) {
+                root_best_index = i;
+                root_fail_low = 0;
+                root_best_score = score;
+                best = list[i];
+                if (iter_depth >= 2) copy_pv_to_root(list[i]);
+            } else {
+                best = kept_best;
+                root_best_index = kept_index;
+            }
+        }
+        if (score >= beta && !stop_search) print_fail_high(score, &list[i]);
+    }
+    return score;
+}
+
+// A root move that raised alpha: killers and history as at a cutoff.
+void reward_root_move(const Move& m, int depth) {
+    update_killers(1, m);
+    int from = m.from, target = m.target;
+    if (from >= 0 && from < BOARD_SIZE && target >= 0 && target < BOARD_SIZE)
+        history_table[from][target] += depth * depth;
+}
+
+// After the list: no legal move ends the game (mate, stalemate, or a win in
+// the capture variants), and so does the fifty-move rule.
+Move root_game_end(int no_legal, const Move& best) {
+    if (no_legal) {
+        if (!pondering) {
+            const int outcome = no_move_outcome();
+            const int white_wins = white_to_move ? outcome > 0 : outcome < 0;
+            game_result = outcome == 0 ? RESULT_DRAW : (white_wins ? RESULT_WHITE_MATES : RESULT_BLACK_MATES);
+        }
+        return best;
+    }
+    if (!pondering && fifty_move_draw()) {
+        game_result = RESULT_FIFTY;
+        root_best_score = 0;
+        pv_len[1] = 0;
+        return dummy_move;
+    }
+    return best;
+}
+
+// ---- think, in steps ----
+
+// What one pass of think carries from step to step.
+struct Pass {
+    Move list[MAX_MOVES];  // this pass's root moves, in root_search's order
+    int root_count = 0;
+    Move fallback = dummy_move;  // the last legal move
+    Move best = dummy_move;
+    int prev = 0;  // the score of the last adopted iteration
+    bool iterations_skipped = false;
+    long iter_start_ms = 0;
+    double iter_seconds = 0;
+    int score = 0;  // the pass's final score
+};
+
+void reset_statistics() {
+    ply = 1;
+    pn_forced_win = 0;
+    reset_search_stats();
+    completed_depth = 0;
+    root_best_index = -1;
+}
+
+// Pending input cancels a ponder search or analysis; a bare king in losers
+// has ended the game.
+std::optional<Move> cancelled_or_over() {
+    // A status request answered by this poll reports from now, not from the last search.
+    search_start = read_clock();
+    if ((analyze_mode || pondering) && input_pending()) return dummy_move;
+
+    search_start = read_clock();
+    if (bare_king_ended_game()) return dummy_move;
+    return std::nullopt;
+}
+
+std::optional<Move> single_legal_move(Pass& p) {
+    Move* list = p.list;
+    Move& fallback = p.fallback;
+    int last_legal = count_legal_root_moves(list);
+    p.root_count = num_moves;
+    fallback = last_legal >= 0 ? list[last_legal] : dummy_move;
+    if (variant != BUGHOUSE && !pondering && legal_root_moves == 1) {
+        time_bank += CS_PER_SECOND * tc_increment;
+        return fallback;
+    }
+    return std::nullopt;
+}
+
+std::optional<Move> book_move() {
+    if (restarts == 0 && book_ply < BOOK_PLIES && !analyze_mode && !pondering) {
+        Move m = choose_book_move();
+        if (m.target == 0) m = probe_binbook();
+        if (m.target != 0) {
+            char san[32];
+            move_to_san(san, m);
+            std::printf("0 0 0 0 %s (Book Move)\n", san);
+            time_bank += CS_PER_SECOND * tc_increment;
+            return m;
+        }
+    }
+    return std::nullopt;
+}
+
+void phase_and_time() {
+    compute_phase();
+    if (phase >= OPENING && phase <= ENDGAME) std::printf("%s", PHASE_TEXT[phase]);
+
+    if (pondering) time_budget = PONDER_BUDGET;
+    else if (fixed_move_time) time_budget = fixed_move_time;
+    else if (play_fast) {
+        int t = allocate_time();
+        time_budget = t < FAST_BUDGET ? t : FAST_BUDGET;
+    } else {
+        time_budget = allocate_time();
+    }
+    if (restarts > 0) time_budget = static_cast<int>(RESTART_SHARE * time_budget / (restarts + 1));
+    std::printf("Time for move : %d\n", time_budget);
+}
+
+// First pass only: the deep table and the lost-move marks are cleared, and
+// suicide and losers ask the proof-number search.
+void proof_number_search() {
+    if (restarts == 0) {
+        clear_tt_deep();
+        std::memset(root_lost, 0, sizeof root_lost);
+        all_root_lost = 0;
+        if (!pondering && (variant == LOSERS || (variant == SUICIDE && num_pieces > PN_SUICIDE_PIECES))) {
+            pn_time_budget = static_cast<int>(time_budget * PN_SHARE);
+            pn_think();
+        } else {
+            pn_move = dummy_move;
+        }
+    }
+}
+
+// The re-searches after the aspiration window failed low or high; returns
+// the move of the last one.
+Move resolve_window(Move m, int w, Move& best, int& prev) {
+    root_fail_low = root_best_score <= prev - w ? 1 : 0;
+    int wide = variant == NORMAL ? ASPIRATION_WIDE_NORMAL : ASPIRATION_WIDE_VARIANTS;
+    int s = root_best_score;
+    if (s <= prev - w && !stop_search) {
+        m = root_search(s - wide, s, iter_depth);
+        int s2 = root_best_score;
+        if (s2 > s - wide) {
+            if (!stop_search) root_fail_low = 0;
+            if (s2 >= s && !stop_search) {
+                m = root_search(-MATE, MATE, iter_depth);
+                if (!stop_search) root_fail_low = 0;
+            }
+        }
+        if (s2 <= s - wide && !stop_search) {
+            m = root_search(-MATE - 1, s2, iter_depth);
+            if (!stop_search) root_fail_low = 0;
+        }
+    } else if (s >= prev + w && !stop_search) {
+        best = m;
+        prev = s;
+        m = root_search(s - 1, s + wide, iter_depth);
+        int s2 = root_best_score;
+        if (s2 >= s + wide && !stop_search) {
+            best = m;
+            prev = s2;
+            m = root_search(s2 - 1, MATE + 1, iter_depth);
+        } else if (s2 <= s - 1 && !stop_search) {
+            root_fail_low = 1;
+        }
+    }
+    return m;
+}
+
+// The iterations with aspiration windows; a value when the pass ends here.
+std::optional<Move> iterate(Pass& p) {
+    Move& best = p.best;
+    int& prev = p.prev;
+    clear_search_tables();
+    root_best_score = 0;
+    iter_depth = 1;
+    while (iter_depth <= max_depth) {
+        if (elapsed_cs(read_clock(), search_start) > ITERATION_SHARE * time_budget &&
+            iter_depth > ALWAYS_ITERATED)
+            break;
+        root_fail_low = 0;
+        int w = variant == NORMAL ? ASPIRATION_NORMAL : ASPIRATION_VARIANTS;
+        Move m = root_search(prev - w, prev + w, iter_depth);
+        if (game_result != RESULT_NONE) break;
+
+        m = resolve_window(m, w, best, prev);
+        if (game_result != RESULT_NONE) break;
+
+        if (iter_depth > 1 && input_pending()) {
+            if (pondering) return dummy_move;
+            if (!play_fast) break;
+        }
+
+        if (!root_incomplete && !root_fail_low) {
+            if (root_best_score == -MATE) return dummy_move;
+            best = m;
+            prev = root_best_score;
+            pv_to_text();
+            if (!stop_search) completed_depth = static_cast<signed char>(iter_depth);
+            if (iter_depth >= 2) print_pv_line(root_best_score);
+            if (root_best_score > MATE_BOUND && MATE - root_best_score < iter_depth) break;
+        }
+        if (stop_search) break;
+        for (int p = 0; p < MAX_PLY; p++) killer1_hits[p] = killer2_hits[p] = killer3_hits[p] = 0;
+        iter_depth += 1;
+    }
+    return std::nullopt;
+}
+
+// A move decided by the proof-number search is played as it is; otherwise
+// the iterations choose.
+std::optional<Move> proof_number_move_or_iterations(Pass& p) {
+    p.iter_start_ms = process_clock_ms();
+
+    if (game_result != RESULT_NONE && is_no_move(pn_move)) return pn_move;
+    if ((pn_forced_win || game_result != RESULT_NONE) && !is_no_move(pn_move) && !analyze_mode) {
+        p.best = pn_move;
+        p.iterations_skipped = true;
+        return std::nullopt;
+    }
+    return iterate(p);
+}
+
+// Suicide and losers check the chosen move with a proof-number search; a
+// refuted one is marked lost and the think restarts (true).
+bool chosen_move_refuted(Pass& p) {
+    Move* list = p.list;
+    Move& best = p.best;
+    p.iter_seconds = (process_clock_ms() - p.iter_start_ms) * 0.001;
+    if (!pn_forced_win) {
+        Move saved = best;
+        if ((variant == LOSERS || variant == SUICIDE) && game_result == RESULT_NONE &&
+            !all_root_lost && !pondering) {
+            pn_refuted = 0;
+            best = pn_check_move(best);
+            if (restarts < MAX_RESTARTS && pn_refuted) {
+                restarts += 1;
+                int marked = 0;
+                // list still holds this pass's root moves, in root_search's order.
+                for (int i = 0; i < p.root_count; i++) {
+                    if (same_move(list[i], saved)) root_lost[i] = 1;
+                    marked += root_lost[i];
+                }
+                if (marked >= legal_root_moves) all_root_lost = 1;
+                return true;
+            }
+        }
+        // A refutation without another move to offer keeps the searched one.
+        if (all_root_lost || is_no_move(best)) best = saved;
+    }
+    return false;
+}
+
+void report_restarts(const Move& best) {
+    if (restarts > 0 && xboard_mode) {
+        // (No move when input stopped the last pass before it had one.)
+        if (!is_no_move(best)) {
+            char san[32];
+            move_to_san(san, best);
+            std::printf("tellics whisper %d restart(s), ended up with %s\n", restarts, san);
+        }
+        game_result = RESULT_NONE;
+    }
+}
+
+void update_clock() {
+    int used = elapsed_cs(read_clock(), search_start);
+    std::printf("Used time : %d\n", used);
+    if (moves_per_tc != 0 && !pondering) time_bank += time_budget - used + tc_increment;
+}
+
+// A score of mate in one ply means the move mates.
+void game_end_by_move(int score) {
+    if (!pondering) {
+        if (score == mate_at(2))
+            game_result = white_to_move ? RESULT_WHITE_MATES : RESULT_BLACK_MATES;
+        else if (score == mated_at(2))
+            game_result = white_to_move ? RESULT_BLACK_MATES : RESULT_WHITE_MATES;
+    }
+}
+
+void announce(int score, double iter_seconds) {
+    if (post_thinking && xboard_mode && !pondering && game_result == RESULT_NONE && !pn_forced_win) {
+        if (score > MATE_TOLD) {
+            if (variant == BUGHOUSE)
+                std::printf("tellics ptell Mate in %d, give him no more pieces.\n", (MATE - score) / 2);
+            else
+                std::printf("tellics kibitz Mate in %d\n", (MATE - score) / 2);
+        }
+        if (iter_seconds > 0 && variant != BUGHOUSE) print_whisper(score, iter_seconds);
+    }
+}
+
+void record_learning(int score) {
+    if (game_result == RESULT_NONE && completed_depth >= LEARN_MIN_DEPTH && is_no_move(pn_move) &&
+        !pondering && variant != BUGHOUSE && root_best_index != -1)
+        learn_position(score, root_best_index, completed_depth);
+}
+
+// Bughouse: what the score means for the partner. Returns true when the
+// think runs again with trades forbidden.
+bool partner_tells(int score) {
+    // A ponder search decides nothing: it tells nothing.
+    if (variant == BUGHOUSE && !pondering) {
+        // Every move loses the piece that mates the partner: wait for the partner instead.
+        if (score > LOSES_MATING_PIECE_LOW && score < LOSES_MATING_PIECE_HIGH && !partner_dead &&
+            is_no_move(pn_move)) {
+            sitting = 1;
+            std::printf("tellics ptell I'll have to sit...(lose piece that mates you)\n");
+        }
+        if (score > MATE_THREAT) {
+            // (After a game-ending search the score says nothing.)
+            if (!trades_ok && !no_trade_retry && game_result == RESULT_NONE) {
+                trades_ok = 1;
+                std::printf("tellics ptell You can trade freely.\n");
+            }
+        } else if (is_no_move(pn_move)) {
+            if (!no_trade_retry) {
+                no_trade_retry = 1;
+                parse_holding(holding_text);
+                reset_ecache();
+                trades_ok = 0;
+                std::printf("tellics ptell ---trades\n");
+                // A mate claimed from this pass's score is decided again.
+                game_result = RESULT_NONE;
+                return true;
+            }
+            sitting = 1;
+            if (score > -MATE) {
+                if (partner_dead) {
+                    std::printf("tellics kibitz Both players dead...resigning...\n");
+                    std::printf("tellics resign\n");
+                } else {
+                    std::printf(
+                        "tellics ptell I am forcedly mated (dead). Tell me 'go' to start moving "
+                        "into it.\n");
+                }
+            }
+        }
+    }
+    return false;
+}
+
 }  // namespace
 
 void clear_search_tables() {
@@ -131,33 +582,18 @@ Move root_search(int alpha, int beta, int depth) {
     int no_legal = 1;
     int legal_started = 0;
 
-    if (is_draw()) {
-        root_best_score = 0;
-        pv_len[1] = 0;
-        // While pondering or analysing the game result is the loop's business.
-        if (!pondering) game_result = RESULT_REPETITION;
-        return dummy_move;
-    }
-
-    pv_len[1] = 1;
-    hash_history[game_ply] = hash;
-    int checked = in_check();
-    if (checked) {
-        check_exts += 1;
-        depth += 1;
-    }
-    check_at[1] = checked;
+    if (root_is_draw()) return dummy_move;
 
     Move list[MAX_MOVES];
     int scores[MAX_MOVES];
     int exchange[MAX_MOVES];
-    const int count = gen_rule_moves(list, checked);
-    following_pv = 1;
-    order_moves(list, scores, exchange, count, -1);
+    int checked = 0;
+    const int count = root_moves(list, scores, exchange, depth, checked);
 
     for (;;) {
         int i = select_next(scores, count);
         if (i < 0) break;
+        // Moves proven lost are skipped while another remains
         if (!all_root_lost && root_lost[i] && (variant == SUICIDE || variant == LOSERS)) continue;
 
         make_move(list, i);
@@ -167,54 +603,12 @@ Move root_search(int alpha, int beta, int depth) {
         int searched = 0;
         if (check_legal(list, i, checked)) {
             legal_started += 1;
-            unmake_move(list, i);
-            root_moves_left = legal_root_moves - legal_started;
-            move_to_san(root_move_text, list[i]);
-            make_move(list, i);
+            name_root_move(list, i, legal_started);
             node_count += 1;
             check_at[2] = gives_check(list, i);
             int d = depth - 1;
-            int shows_lines = !(post_thinking == 0 && xboard_mode != 0);
 
-            if (first || iter_depth < 2) {
-                score = -search(-beta, -alpha, d, 0);
-                if (!stop_search && shows_lines && iter_depth >= 2) {
-                    if (score >= beta) {
-                        copy_pv_to_root(list[i]);
-                        print_fail_high(score, &list[i]);
-                    } else if (score > alpha) {
-                        copy_pv_to_root(list[i]);
-                        print_pv_line(score);
-                    } else {
-                        root_fail_low = 1;
-                        print_fail_low(score, &list[i]);
-                    }
-                }
-            } else {
-                score = -search(-alpha - 1, -alpha, d, 0);
-                if (alpha < score && score < beta && !stop_search) {
-                    print_fail_high_hint(score, &list[i]);
-                    Move kept_best = best;
-                    int kept_index = root_best_index;
-                    best = list[i];
-                    if (score > root_best_score) {
-                        root_best_score = score;
-                        root_best_index = i;
-                    }
-                    score = -search(-beta, -score, d, 0);
-                    if (score > alpha && !stop_search) {
-                        root_best_index = i;
-                        root_fail_low = 0;
-                        root_best_score = score;
-                        best = list[i];
-                        if (iter_depth >= 2) copy_pv_to_root(list[i]);
-                    } else {
-                        best = kept_best;
-                        root_best_index = kept_index;
-                    }
-                }
-                if (score >= beta && !stop_search) print_fail_high(score, &list[i]);
-            }
+            score = search_root_move(list, i, alpha, beta, d, first, best);
             if (score > root_best_score) {
                 if (!stop_search) {
                     root_best_score = score;
@@ -230,11 +624,9 @@ Move root_search(int alpha, int beta, int depth) {
         unmake_move(list, i);
         if (stop_search) return best;
 
+        // A move that raises alpha becomes the best, and a cutoff at beta
         if (searched && score > alpha) {
-            update_killers(1, list[i]);
-            int from = list[i].from, target = list[i].target;
-            if (from >= 0 && from < BOARD_SIZE && target >= 0 && target < BOARD_SIZE)
-                history_table[from][target] += depth * depth;
+            reward_root_move(list[i], depth);
             alpha = score;
             root_best_score = score;
             best = list[i];
@@ -249,264 +641,59 @@ Move root_search(int alpha, int beta, int depth) {
         }
     }
 
-    if (no_legal) {
-        if (!pondering) {
-            const int outcome = no_move_outcome();
-            const int white_wins = white_to_move ? outcome > 0 : outcome < 0;
-            game_result = outcome == 0 ? RESULT_DRAW : (white_wins ? RESULT_WHITE_MATES : RESULT_BLACK_MATES);
-        }
-        return best;
-    }
-    if (!pondering && fifty_move_draw()) {
-        game_result = RESULT_FIFTY;
-        root_best_score = 0;
-        pv_len[1] = 0;
-        return dummy_move;
-    }
-    return best;
+    return root_game_end(no_legal, best);
 }
 
 Move think() {
     restarts = 0;
     no_trade_retry = 0;
-    Move list[MAX_MOVES];
 
     for (;;) {  // one pass; a restart runs the next
-        ply = 1;
-        pn_forced_win = 0;
-        reset_search_stats();
-        completed_depth = 0;
-        root_best_index = -1;
+        Pass pass;
 
-        // A status request answered by this poll reports from now, not from the last search.
-        search_start = read_clock();
-        if ((analyze_mode || pondering) && input_pending()) return dummy_move;
+        // Step 1. Statistics reset
+        reset_statistics();
 
-        search_start = read_clock();
-        if (bare_king_ended_game()) return dummy_move;
+        // Step 2. Cancelled ponder or analysis, game already over
+        if (auto m = cancelled_or_over()) return *m;
 
-        int last_legal = count_legal_root_moves(list);
-        int root_count = num_moves;
-        Move fallback = last_legal >= 0 ? list[last_legal] : dummy_move;
-        if (variant != BUGHOUSE && !pondering && legal_root_moves == 1) {
-            time_bank += 100 * tc_increment;
-            return fallback;
-        }
+        // Step 3. Single legal move
+        if (auto m = single_legal_move(pass)) return *m;
 
-        if (restarts == 0 && book_ply < 40 && !analyze_mode && !pondering) {
-            Move m = choose_book_move();
-            if (m.target == 0) m = probe_binbook();
-            if (m.target != 0) {
-                char san[32];
-                move_to_san(san, m);
-                std::printf("0 0 0 0 %s (Book Move)\n", san);
-                time_bank += 100 * tc_increment;
-                return m;
-            }
-        }
+        // Step 4. Books
+        if (auto m = book_move()) return *m;
 
-        compute_phase();
-        if (phase >= OPENING && phase <= ENDGAME) std::printf("%s", PHASE_TEXT[phase]);
+        // Step 5. Phase and time
+        phase_and_time();
 
-        if (pondering) time_budget = 999999;
-        else if (fixed_move_time) time_budget = fixed_move_time;
-        else if (play_fast) {
-            int t = allocate_time();
-            time_budget = t < 40 ? t : 40;
-        } else {
-            time_budget = allocate_time();
-        }
-        if (restarts > 0) time_budget = static_cast<int>(2.0 * time_budget / (restarts + 1));
-        std::printf("Time for move : %d\n", time_budget);
-        if (time_budget > 50) load_learned_positions();
+        // Step 6. Learned positions
+        if (time_budget > LEARN_LOAD_BUDGET) load_learned_positions();
 
-        if (restarts == 0) {
-            clear_tt_deep();
-            std::memset(root_lost, 0, sizeof root_lost);
-            all_root_lost = 0;
-            if (!pondering && (variant == LOSERS || (variant == SUICIDE && num_pieces > 3))) {
-                pn_time_budget = static_cast<int>(time_budget * 0.3333333333333333);
-                pn_think();
-            } else {
-                pn_move = dummy_move;
-            }
-        }
+        // Step 7. Proof-number search
+        proof_number_search();
 
-        Move best = dummy_move;
-        int prev = 0;
-        bool iterations_skipped = false;
-        long iter_start_ms = process_clock_ms();
+        // Step 8. Iterative deepening (unless the proof-number search decided)
+        if (auto m = proof_number_move_or_iterations(pass)) return *m;
 
-        if (game_result != RESULT_NONE && is_no_move(pn_move)) return pn_move;
-        if ((pn_forced_win || game_result != RESULT_NONE) && !is_no_move(pn_move) && !analyze_mode) {
-            best = pn_move;
-            iterations_skipped = true;
-        } else {
-            clear_search_tables();
-            root_best_score = 0;
-            iter_depth = 1;
-            while (iter_depth <= max_depth) {
-                if (elapsed_cs(read_clock(), search_start) > 0.7 * time_budget && iter_depth > 2) break;
-                root_fail_low = 0;
-                int w = variant == NORMAL ? ASPIRATION_NORMAL : ASPIRATION_VARIANTS;
-                Move m = root_search(prev - w, prev + w, iter_depth);
-                if (game_result != RESULT_NONE) break;
+        // Step 9. The check of the chosen move, and restarts
+        if (chosen_move_refuted(pass)) continue;
+        report_restarts(pass.best);
 
-                root_fail_low = root_best_score <= prev - w ? 1 : 0;
-                int wide = variant == NORMAL ? ASPIRATION_WIDE_NORMAL : ASPIRATION_WIDE_VARIANTS;
-                int s = root_best_score;
-                if (s <= prev - w && !stop_search) {
-                    m = root_search(s - wide, s, iter_depth);
-                    int s2 = root_best_score;
-                    if (s2 > s - wide) {
-                        if (!stop_search) root_fail_low = 0;
-                        if (s2 >= s && !stop_search) {
-                            m = root_search(-MATE, MATE, iter_depth);
-                            if (!stop_search) root_fail_low = 0;
-                        }
-                    }
-                    if (s2 <= s - wide && !stop_search) {
-                        m = root_search(-MATE - 1, s2, iter_depth);
-                        if (!stop_search) root_fail_low = 0;
-                    }
-                } else if (s >= prev + w && !stop_search) {
-                    best = m;
-                    prev = s;
-                    m = root_search(s - 1, s + wide, iter_depth);
-                    int s2 = root_best_score;
-                    if (s2 >= s + wide && !stop_search) {
-                        best = m;
-                        prev = s2;
-                        m = root_search(s2 - 1, MATE + 1, iter_depth);
-                    } else if (s2 <= s - 1 && !stop_search) {
-                        root_fail_low = 1;
-                    }
-                }
-                if (game_result != RESULT_NONE) break;
+        // Step 10. Clock, game end, announcements
+        update_clock();
+        pass.score = pass.iterations_skipped ? 0 : pass.prev;
+        game_end_by_move(pass.score);
+        announce(pass.score, pass.iter_seconds);
 
-                if (iter_depth > 1 && input_pending()) {
-                    if (pondering) return dummy_move;
-                    if (!play_fast) break;
-                }
+        // Step 11. Learning record
+        record_learning(pass.score);
 
-                if (!root_incomplete && !root_fail_low) {
-                    if (root_best_score == -MATE) return dummy_move;
-                    best = m;
-                    prev = root_best_score;
-                    pv_to_text();
-                    if (!stop_search) completed_depth = static_cast<signed char>(iter_depth);
-                    if (iter_depth >= 2) print_pv_line(root_best_score);
-                    if (root_best_score > MATE_BOUND && MATE - root_best_score < iter_depth) break;
-                }
-                if (stop_search) break;
-                for (int p = 0; p < MAX_PLY; p++) killer1_hits[p] = killer2_hits[p] = killer3_hits[p] = 0;
-                iter_depth += 1;
-            }
-        }
-
-        double iter_seconds = (process_clock_ms() - iter_start_ms) * 0.001;
-        if (!pn_forced_win) {
-            Move saved = best;
-            if ((variant == LOSERS || variant == SUICIDE) && game_result == RESULT_NONE &&
-                !all_root_lost && !pondering) {
-                pn_refuted = 0;
-                best = pn_check_move(best);
-                if (restarts < 10 && pn_refuted) {
-                    restarts += 1;
-                    int marked = 0;
-                    // list still holds this pass's root moves, in root_search's order.
-                    for (int i = 0; i < root_count; i++) {
-                        if (same_move(list[i], saved)) root_lost[i] = 1;
-                        marked += root_lost[i];
-                    }
-                    if (marked >= legal_root_moves) all_root_lost = 1;
-                    continue;
-                }
-            }
-            // A refutation without another move to offer keeps the searched one.
-            if (all_root_lost || is_no_move(best)) best = saved;
-        }
-
-        if (restarts > 0 && xboard_mode) {
-            // (No move when input stopped the last pass before it had one.)
-            if (!is_no_move(best)) {
-                char san[32];
-                move_to_san(san, best);
-                std::printf("tellics whisper %d restart(s), ended up with %s\n", restarts, san);
-            }
-            game_result = RESULT_NONE;
-        }
-
-        int used = elapsed_cs(read_clock(), search_start);
-        std::printf("Used time : %d\n", used);
-        if (moves_per_tc != 0 && !pondering) time_bank += time_budget - used + tc_increment;
-
-        int score = iterations_skipped ? 0 : prev;
-        if (!pondering) {
-            if (score == mate_at(2))
-                game_result = white_to_move ? RESULT_WHITE_MATES : RESULT_BLACK_MATES;
-            else if (score == mated_at(2))
-                game_result = white_to_move ? RESULT_BLACK_MATES : RESULT_WHITE_MATES;
-        }
-
-        if (post_thinking && xboard_mode && !pondering && game_result == RESULT_NONE && !pn_forced_win) {
-            if (score > MATE_TOLD) {
-                if (variant == BUGHOUSE)
-                    std::printf("tellics ptell Mate in %d, give him no more pieces.\n", (MATE - score) / 2);
-                else
-                    std::printf("tellics kibitz Mate in %d\n", (MATE - score) / 2);
-            }
-            if (iter_seconds > 0 && variant != BUGHOUSE) print_whisper(score, iter_seconds);
-        }
-
-        if (game_result == RESULT_NONE && completed_depth >= 3 && is_no_move(pn_move) && !pondering &&
-            variant != BUGHOUSE && root_best_index != -1)
-            learn_position(score, root_best_index, completed_depth);
-
-        // A ponder search decides nothing: it tells nothing.
-        if (variant == BUGHOUSE && !pondering) {
-            // Every move loses the piece that mates the partner (its "---"
-            // tell weighs it at 50000): wait for the partner instead.
-            constexpr int LOSES_MATING_PIECE_LOW = -60000, LOSES_MATING_PIECE_HIGH = -40000;
-            if (score > LOSES_MATING_PIECE_LOW && score < LOSES_MATING_PIECE_HIGH && !partner_dead &&
-                is_no_move(pn_move)) {
-                sitting = 1;
-                std::printf("tellics ptell I'll have to sit...(lose piece that mates you)\n");
-            }
-            if (score > MATE_THREAT) {
-                // (After a game-ending search the score says nothing.)
-                if (!trades_ok && !no_trade_retry && game_result == RESULT_NONE) {
-                    trades_ok = 1;
-                    std::printf("tellics ptell You can trade freely.\n");
-                }
-            } else if (is_no_move(pn_move)) {
-                if (!no_trade_retry) {
-                    no_trade_retry = 1;
-                    parse_holding(holding_text);
-                    reset_ecache();
-                    trades_ok = 0;
-                    std::printf("tellics ptell ---trades\n");
-                    // A mate claimed from this pass's score is decided again.
-                    game_result = RESULT_NONE;
-                    continue;
-                }
-                sitting = 1;
-                if (score > -MATE) {
-                    if (partner_dead) {
-                        std::printf("tellics kibitz Both players dead...resigning...\n");
-                        std::printf("tellics resign\n");
-                    } else {
-                        std::printf(
-                            "tellics ptell I am forcedly mated (dead). Tell me 'go' to start moving "
-                            "into it.\n");
-                    }
-                }
-            }
-        }
+        // Step 12. Partner tells (a retry without trades runs the next pass)
+        if (partner_tells(pass.score)) continue;
 
         // The loop needs a real move whenever the game goes on.
-        if (is_no_move(best) && game_result == RESULT_NONE && !pondering && !analyze_mode)
-            best = fallback;
-        return best;
+        if (is_no_move(pass.best) && game_result == RESULT_NONE && !pondering && !analyze_mode)
+            pass.best = pass.fallback;
+        return pass.best;
     }
 }

@@ -101,6 +101,48 @@ inline void copy_pv(const Move& m) {
     pv_len[ply] = end > ply + 1 ? end : ply + 1;
 }
 
+// Suicide tables: with few pieces left after a capture (or at the first
+// ply) a table entry gives the score; false when there is none.
+inline bool probe_suicide_tables(int& score) {
+    if ((path[ply].captured != EMPTY || ply == 2) && variant == SUICIDE && num_pieces <= 3 && stb_loaded) {
+        egtb_probes += 1;
+        int r = stb_probe(white_to_move);
+        if (r != STB_UNKNOWN) {
+            egtb_hits += 1;
+            score = r == 0 ? 0 : r > 0 ? r + STB_SCORE : r - STB_SCORE;
+            return true;
+        }
+    }
+    return false;
+}
+
+// The score at the horizon: suicide and losers evaluate, the other rule
+// sets search the captures.
+inline int horizon_score(int alpha, int beta, int limit) {
+    if (variant == SUICIDE) return eval();
+    if (variant == LOSERS) {
+        int r = eval();
+        return (r == MATE || r == -MATE) ? losers_mate(r) : r;
+    }
+    captures = 1;
+    int r = qsearch(alpha, beta, limit);
+    captures = 0;
+    return r;
+}
+
+// The node's result into the table: a futility-pruned node that failed low
+// stores nothing, and one that did not stores a lower bound.
+inline void store_node(int best, int alpha0, int beta, int best_index, int fprune, int threat, int depth) {
+    const int idx = best_index >= 0 ? best_index : NO_MOVE;
+    if (best <= alpha0) {
+        if (!fprune) store_tt(best, alpha0, beta, idx, threat, depth);
+    } else if (fprune) {
+        store_tt(best, -MATE, -MATE, idx, threat, depth);
+    } else {
+        store_tt(best, alpha0, beta, idx, threat, depth);
+    }
+}
+
 }  // namespace
 
 int search_depth_limit() { return max_depth > MAX_SEARCH_DEPTH ? MAX_SEARCH_DEPTH : max_depth; }
@@ -145,22 +187,21 @@ int search(int alpha, int beta, int depth, int is_null) {
     KOLVO_CHECK(ply >= 1 && ply < MAX_PLY);
     KOLVO_CHECK(alpha < beta);
     KOLVO_CHECK((node_count & BOARD_CHECK_MASK) != 0 || check_board(0));
+    // Step 1. Clock and input
     if ((node_count & CHECK_INTERVAL_MASK) == 0 && check_time_and_input()) return 0;
 
+    // Step 2. Node state
     const int alpha0 = alpha;
     pv_len[ply] = ply;
 
+    // Step 3. Repetition
     if (is_draw()) return 0;
 
-    if ((path[ply].captured != EMPTY || ply == 2) && variant == SUICIDE && num_pieces <= 3 && stb_loaded) {
-        egtb_probes += 1;
-        int r = stb_probe(white_to_move);
-        if (r != STB_UNKNOWN) {
-            egtb_hits += 1;
-            return r == 0 ? 0 : r > 0 ? r + STB_SCORE : r - STB_SCORE;
-        }
-    }
+    // Step 4. Suicide endgame tables
+    int table_score;
+    if (probe_suicide_tables(table_score)) return table_score;
 
+    // Step 5. Extensions on entry: check, recapture
     const int limit = search_depth_limit();
     const int in_chk = check_at[ply];
     int extended = 0;
@@ -178,18 +219,10 @@ int search(int alpha, int beta, int depth, int is_null) {
         }
     }
 
-    if (depth <= 0 || ply >= limit) {
-        if (variant == SUICIDE) return eval();
-        if (variant == LOSERS) {
-            int r = eval();
-            return (r == MATE || r == -MATE) ? losers_mate(r) : r;
-        }
-        captures = 1;
-        int r = qsearch(alpha, beta, limit);
-        captures = 0;
-        return r;
-    }
+    // Step 6. Horizon
+    if (depth <= 0 || ply >= limit) return horizon_score(alpha, beta, limit);
 
+    // Step 7. Transposition table
     int threat = 0, null_ok = 1, hash_move = -1, score = 0;
     const int bound = probe_tt(&score, alpha, beta, &hash_move, &threat, &null_ok, depth);
     if (tt_bound_decides(bound, score, &alpha, &beta)) return score;
@@ -203,6 +236,7 @@ int search(int alpha, int beta, int depth, int is_null) {
     int count = 0;
     bool listed = false;
 
+    // Step 8. Losers move list (captures are compulsory)
     if (variant == LOSERS) {
         int r = eval();
         if (r == MATE || r == -MATE) return losers_mate(r);
@@ -210,6 +244,7 @@ int search(int alpha, int beta, int depth, int is_null) {
         listed = true;
     }
 
+    // Step 9. Null move (or the threat extension)
     if (is_null || (phase == ENDGAME && depth > 6) || in_chk || !null_ok || following_pv || threat) {
         if (threat == 1) {
             threat_exts += 1;
@@ -251,6 +286,7 @@ int search(int alpha, int beta, int depth, int is_null) {
         }
     }
 
+    // Step 10. Razoring and futility
     int best = -MATE;
     int fprune = 0, fmax = 0;
     if (phase != ENDGAME && variant != SUICIDE && opt_futility && extended == 0) {
@@ -267,6 +303,7 @@ int search(int alpha, int beta, int depth, int is_null) {
         }
     }
 
+    // Step 11. Move list
     if (!listed) {
         gen_moves(list);
         count = num_moves;
@@ -278,6 +315,7 @@ int search(int alpha, int beta, int depth, int is_null) {
     int best_index = -1;
 
     if (count > 0) {
+        // Step 12. Ordering
         order_moves_deferred(list, scores, exchange, count, hash_move);
         const int futility_weight = (variant == NORMAL || variant == LOSERS) ? 1 : 2;
         const bool pawn_push_rules = variant == NORMAL || variant == SUICIDE || variant == LOSERS;
@@ -292,14 +330,17 @@ int search(int alpha, int beta, int depth, int is_null) {
         };
         int loading = -1;  // the child whose loads were started one move ahead
         int first = 1;
+        // Step 13. Move loop
         MovePicker picker(scores, count, list, exchange);
         for (;;) {
+            // Step 13.1. Next move, its table loads started
             const int i = picker.next();
             if (i < 0) break;
             const Move& mv = list[i];
             if (i != loading) start_loads(i);
             loading = picker.peek();
             if (loading >= 0) start_loads(loading);
+            // Step 13.2. Make the move; illegal ones do not count
             make_move(list, i);
             hash_history[history_slot] = hash;
             path[ply] = mv;
@@ -307,6 +348,7 @@ int search(int alpha, int beta, int depth, int is_null) {
                 unmake_move(list, i);
                 continue;
             }
+            // Step 13.3. Check given; pawn-push extension
             const int c = gives_check(list, i);
             check_at[ply] = c;
             int ext = 0;
@@ -314,6 +356,7 @@ int search(int alpha, int beta, int depth, int is_null) {
                 const int p = board[mv.target];
                 if ((p == WPAWN && rank_of[mv.target] >= 6) || (p == BPAWN && rank_of[mv.target] <= 3)) ext = 1;
             }
+            // Step 13.4. Drop reduction and drop pruning
             bool pruned = false;
             if (mv.from == 0) {
                 if (depth > 1 && !c && !in_chk && !following_pv && opt_drop_reduction) {
@@ -325,6 +368,7 @@ int search(int alpha, int beta, int depth, int is_null) {
                     pruned = white_to_move ? w > b : b > w;
                 }
             }
+            // Step 13.5. Futility pruning
             if (!pruned && fprune && !c && mv.promoted == 0 &&
                 fmax + futility_weight * std::abs(piece_value[mv.captured]) <= alpha)
                 pruned = true;
@@ -336,6 +380,7 @@ int search(int alpha, int beta, int depth, int is_null) {
                 continue;
             }
 
+            // Step 13.6. Principal-variation search of the move
             node_count += 1;
             const int d = depth - 1 + ext;
             int s;
@@ -350,6 +395,7 @@ int search(int alpha, int beta, int depth, int is_null) {
             unmake_move(list, i);
             if (s > best) best = s;
             if (stop_search) return 0;
+            // Step 13.7. A better move: a cutoff, or the new principal variation
             if (s > alpha) {
                 if (s >= beta) {
                     int& h = history_table[mv.from][mv.target];
@@ -367,25 +413,22 @@ int search(int alpha, int beta, int depth, int is_null) {
             }
             first = 0;
         }
+        // Step 14. One reply: the stored entry extends the next visit
         if (legal_moves <= 1 && variant != SUICIDE && opt_one_reply) threat = 1;
     }
 
+    // Step 15. No legal move: mate, stalemate or a win where captures are compulsory
     if (no_legal_move) {
         const int outcome = no_move_outcome();
         const int s = outcome > 0 ? mate_at(ply) : (outcome < 0 ? mated_at(ply) : 0);
         store_tt(s, alpha0, beta, 0, threat, depth);
         return s;
     }
+    // Step 16. Fifty-move draw
     if (fifty_move_draw()) return 0;
 
-    const int idx = best_index >= 0 ? best_index : NO_MOVE;
-    if (best <= alpha0) {
-        if (!fprune) store_tt(best, alpha0, beta, idx, threat, depth);
-    } else if (fprune) {
-        store_tt(best, -MATE, -MATE, idx, threat, depth);
-    } else {
-        store_tt(best, alpha0, beta, idx, threat, depth);
-    }
+    // Step 17. Store the result
+    store_node(best, alpha0, beta, best_index, fprune, threat, depth);
     return best;
 }
 

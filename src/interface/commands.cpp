@@ -108,6 +108,25 @@ int number_at(const char* line, size_t pos, int* out) {
     return read_number(&s, out);
 }
 
+// A command's argument: the text after its word and the blank that follows
+// it (the word's size counts its letters and the terminator, one more than
+// its length).
+template <size_t N>
+const char* arg_after(const char* line, const char (&)[N]) {
+    return arg_at(line, N);
+}
+
+template <size_t N>
+int number_after(const char* line, const char (&)[N], int* out) {
+    return number_at(line, N, out);
+}
+
+// The text right after a command's word, its leading blanks included.
+template <size_t N>
+const char* text_after_word(const char* line, const char (&)[N]) {
+    return arg_at(line, N - 1);
+}
+
 // ---- console answers: what a command expected, and what it has set ----
 
 bool at_console() { return xboard_mode == 0; }
@@ -259,11 +278,11 @@ int cmd_diagram(char*) {
 
 int cmd_perft(char* line) {
     int depth;
-    if (at_console() && !blank_text(arg_at(line, 6)) && !number_at(line, 6, &depth)) {
+    if (at_console() && !blank_text(arg_after(line, "perft")) && !number_after(line, "perft", &depth)) {
         say_expected("perft", "a depth", "perft 4");
         return 1;
     }
-    if (number_at(line, 6, &depth)) {
+    if (number_after(line, "perft", &depth)) {
         if (depth < 0 || depth > MAX_PERFT_DEPTH) {
             std::printf("Perft depth must be between 0 and %d.\n", MAX_PERFT_DEPTH);
             return 1;
@@ -398,14 +417,14 @@ void say_clocks_kept(const char* word) {
 
 int cmd_time(char* line) {
     int v;
-    if (number_at(line, 5, &v)) time_left = v;
+    if (number_after(line, "time", &v)) time_left = v;
     else if (at_console()) say_clocks_kept("time");
     return 1;
 }
 
 int cmd_otim(char* line) {
     int v;
-    if (number_at(line, 5, &v)) opp_time_left = v;
+    if (number_after(line, "otim", &v)) opp_time_left = v;
     else if (at_console()) say_clocks_kept("otim");
     return 1;
 }
@@ -413,7 +432,7 @@ int cmd_otim(char* line) {
 int clamp_setting(int v, int hi) { return v < 0 ? 0 : (v > hi ? hi : v); }
 
 int cmd_level(char* line) {
-    const char* s = arg_at(line, 6);
+    const char* s = arg_after(line, "level");
     int moves = moves_per_tc, minutes = tc_minutes, seconds = 0, increment = tc_increment;
     bool complete = false;  // moves and the base time read
     if (std::strchr(s, ':')) {
@@ -429,7 +448,7 @@ int cmd_level(char* line) {
         read_number(&s, &increment);
     }
     if (at_console() && !complete) {
-        if (!blank_text(arg_at(line, 6)))
+        if (!blank_text(arg_after(line, "level")))
             say_expected("level", "<moves> <minutes>[:<seconds>] <increment>", "level 40 5 0");
         say_time_control();
         return 1;
@@ -447,7 +466,7 @@ int cmd_level(char* line) {
 }
 
 int cmd_rating(char* line) {
-    const char* s = arg_at(line, 7);
+    const char* s = arg_after(line, "rating");
     if (read_number(&s, &own_rating)) {
         read_number(&s, &opp_rating);
     } else if (at_console()) {
@@ -532,12 +551,12 @@ int cmd_edit_done(char*) { return edit_finish(); }
 int cmd_edit_line(char* line) { return edit_line(line); }
 
 int cmd_partner(char* line) {
-    set_partner(arg_at(line, 7));
+    set_partner(text_after_word(line, "partner"));
     return 1;
 }
 
 int cmd_dollar_partner(char* line) {
-    set_partner(arg_at(line, 8));
+    set_partner(text_after_word(line, "$partner"));
     return 1;
 }
 
@@ -553,13 +572,13 @@ int cmd_test(char*) {
 
 int cmd_st(char* line) {
     int v;
-    if (number_at(line, 3, &v)) {
+    if (number_after(line, "st", &v)) {
         if (v < 0 || v > INT_MAX / 100) {
             std::printf("Time per move out of range: %d\n", v);
             return 1;
         }
         fixed_move_time = v * 100;
-    } else if (at_console() && !blank_text(arg_at(line, 3))) {
+    } else if (at_console() && !blank_text(arg_after(line, "st"))) {
         say_expected("st", "a number of seconds", "st 10");
     }
     if (at_console()) say_time_per_move();
@@ -581,7 +600,7 @@ int cmd_result(char* line) {
     // The game is over: Kolvo plays no more moves in it (until "go" or "new").
     force_mode = 1;
     if (!learning_enabled) return 1;
-    const char* s = arg_at(line, 7);
+    const char* s = arg_after(line, "result");
     if (std::strstr(s, "1-0")) learn_book(computer_side == WHITE ? 1 : 0);
     else if (std::strstr(s, "0-1")) learn_book(computer_side == BLACK ? 1 : 0);
     else if (std::strstr(s, "1/2-1/2")) learn_book(2);
@@ -605,7 +624,7 @@ int cmd_prove(char*) {
 
 int cmd_ping(char* line) {
     static int number;
-    if (!number_at(line, 5, &number) && at_console()) {
+    if (!number_after(line, "ping", &number) && at_console()) {
         say_expected("ping", "a number", "ping 1");
         return 1;
     }
@@ -624,7 +643,7 @@ int cmd_reset(char*) {
 }
 
 int cmd_setboard(char* line) {
-    if (!read_fen(arg_at(line, 9))) {
+    if (!read_fen(arg_after(line, "setboard"))) {
         std::printf("%s\n", fen_refusal());
         return 1;
     }
@@ -648,12 +667,12 @@ int cmd_lookup(char*) {
 
 int cmd_sd(char* line) {
     int v;
-    if (number_at(line, 3, &v)) {
+    if (number_after(line, "sd", &v)) {
         if (v < 1) v = 1;
         if (v > MAX_SEARCH_DEPTH) v = MAX_SEARCH_DEPTH;
         max_depth = v;
     } else if (at_console()) {
-        if (!blank_text(arg_at(line, 3))) say_expected("sd", "a depth in plies", "sd 6");
+        if (!blank_text(arg_after(line, "sd"))) say_expected("sd", "a depth in plies", "sd 6");
         std::printf("Max depth: %d\n", max_depth);
         return 1;
     }

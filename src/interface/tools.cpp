@@ -209,7 +209,8 @@ int suite_interrupted() {
         char text[LINE_SIZE];
         if (!take_first_held_line(text) && !read_line(stdin, text, LINE_SIZE)) return 1;
         if (!text[0]) continue;
-        if (std::strncmp(text, "ping", 4) == 0 || std::strcmp(text, "?") == 0 || std::strcmp(text, ".") == 0) {
+        if (std::strncmp(text, "ping", sizeof "ping" - 1) == 0 || std::strcmp(text, "?") == 0 ||
+            std::strcmp(text, ".") == 0) {
             process_line(text);
             continue;
         }

@@ -159,10 +159,12 @@ bool own_notice(const char* t) {
     return false;
 }
 
-// The tell starts at position 6 of the line; leading blanks are skipped and
-// the copy is bounded and lower case.
+// The tell follows the word "ptell" and its blank; leading blanks are
+// skipped and the copy is bounded and lower case.
+constexpr size_t TELL_AT = sizeof "ptell";
+
 void extract_tell(const char* line, char* t) {
-    const char* s = std::strlen(line) > 6 ? line + 6 : "";
+    const char* s = std::strlen(line) > TELL_AT ? line + TELL_AT : "";
     while (*s == ' ' || *s == '\t') s++;
     int n = 0;
     for (; s[n] && n < TELL_SIZE - 1; n++) {

@@ -1,3 +1,5 @@
+#include "interface/game.h"
+
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -12,7 +14,6 @@
 #include "interface/config.h"
 #include "interface/console.h"
 #include "interface/display.h"
-#include "interface/game.h"
 #include "interface/hint.h"
 #include "partner/partner.h"
 #include "platform/clock.h"

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <climits>
 #include <cstdlib>
+#include <optional>
 
 #include "eval/eval.h"
 #include "partner/partner.h"
@@ -99,6 +100,78 @@ inline void copy_pv(const Move& m) {
     int end = pv_len[ply + 1];
     for (int j = ply + 1; j < end; j++) row[j] = next[j];
     pv_len[ply] = end > ply + 1 ? end : ply + 1;
+}
+
+// Check and recapture extensions on entry; returns 1 when one applied.
+inline int entry_extension(int& depth, int in_chk, int limit) {
+    int extended = 0;
+    if (ply <= limit) {
+        if (in_chk && (ply <= 2 * iter_depth || depth == 0)) {
+            depth += 1;
+            check_exts += 1;
+            extended = 1;
+        } else if (opt_recapture && ply > 2 && ply < 2 * iter_depth && depth <= 2 &&
+                   path[ply].captured != EMPTY &&
+                   class_of(path[ply].captured) == class_of(path[ply - 1].captured)) {
+            depth += 1;
+            recapture_exts += 1;
+            extended = 1;
+        }
+    }
+    return extended;
+}
+
+// The null move, searched with a reduced depth and a null window at beta.
+// Returns the node's score when it ends the node (a cutoff, or a stop);
+// a null move that gets mated sets the threat extension.
+inline std::optional<int> null_move(int alpha, int beta, int& depth, int& threat, int& extended) {
+    white_to_move ^= 1;
+    ply += 1;
+    fifty += 1;
+    hash ^= NULL_MOVE_KEY;
+    const int saved_ep = ep_square;
+    ep_square = 0;
+    // Nobody is in check after a null move from a position without check.
+    check_at[ply] = 0;
+
+    int s = -search(-beta, -beta + 1, null_move_depth(depth), 1);
+
+    hash ^= NULL_MOVE_KEY;
+    fifty -= 1;
+    ply -= 1;
+    white_to_move ^= 1;
+    ep_square = saved_ep;
+
+    if (stop_search) return 0;
+    null_tries += 1;
+    if (s >= beta) {
+        null_cuts += 1;
+        store_tt(s, alpha, beta, NO_MOVE, 0, depth);
+        return s;
+    }
+    if (s < MATE_THREAT) {
+        threat = 1;
+        threat_exts += 1;
+        depth += 1;
+        extended += 1;
+    }
+    return std::nullopt;
+}
+
+// Razoring and futility by material (see the margins above): a razored
+// depth is tested again at the next step down.
+inline void razor_and_futility(int alpha, int& depth, int& best, int& fprune, int& fmax) {
+    const int m = white_to_move ? material : -material;
+    if (depth == 3 && m + RAZOR_MARGIN <= alpha) depth = 2;
+    if (depth == 2 && m + FUTILITY_MARGIN_2 <= alpha) {
+        fprune = 1;
+        fmax = best = m + FUTILITY_MARGIN_2;
+    }
+    const int margin = variant == NORMAL ? FUTILITY_MARGIN_1_NORMAL : FUTILITY_MARGIN_1_VARIANTS;
+    if (depth == 1 && m + margin <= alpha) {
+        fprune = 1;
+        fmax = best = m + margin;
+    }
 }
 
 // Suicide tables: with few pieces left after a capture (or at the first
@@ -204,20 +277,7 @@ int search(int alpha, int beta, int depth, int is_null) {
     // Step 5. Extensions on entry: check, recapture
     const int limit = search_depth_limit();
     const int in_chk = check_at[ply];
-    int extended = 0;
-    if (ply <= limit) {
-        if (in_chk && (ply <= 2 * iter_depth || depth == 0)) {
-            depth += 1;
-            check_exts += 1;
-            extended = 1;
-        } else if (opt_recapture && ply > 2 && ply < 2 * iter_depth && depth <= 2 &&
-                   path[ply].captured != EMPTY &&
-                   class_of(path[ply].captured) == class_of(path[ply - 1].captured)) {
-            depth += 1;
-            recapture_exts += 1;
-            extended = 1;
-        }
-    }
+    int extended = entry_extension(depth, in_chk, limit);
 
     // Step 6. Horizon
     if (depth <= 0 || ply >= limit) return horizon_score(alpha, beta, limit);
@@ -253,55 +313,15 @@ int search(int alpha, int beta, int depth, int is_null) {
         }
     } else if (variant == SUICIDE || (variant == LOSERS && count > 0 && list[0].captured != EMPTY)) {
         // no null move where captures are compulsory
-    } else {
-        white_to_move ^= 1;
-        ply += 1;
-        fifty += 1;
-        hash ^= NULL_MOVE_KEY;
-        const int saved_ep = ep_square;
-        ep_square = 0;
-        // Nobody is in check after a null move from a position without check.
-        check_at[ply] = 0;
-
-        int s = -search(-beta, -beta + 1, null_move_depth(depth), 1);
-
-        hash ^= NULL_MOVE_KEY;
-        fifty -= 1;
-        ply -= 1;
-        white_to_move ^= 1;
-        ep_square = saved_ep;
-
-        if (stop_search) return 0;
-        null_tries += 1;
-        if (s >= beta) {
-            null_cuts += 1;
-            store_tt(s, alpha, beta, NO_MOVE, 0, depth);
-            return s;
-        }
-        if (s < MATE_THREAT) {
-            threat = 1;
-            threat_exts += 1;
-            depth += 1;
-            extended += 1;
-        }
+    } else if (auto cut = null_move(alpha, beta, depth, threat, extended)) {
+        return *cut;
     }
 
     // Step 10. Razoring and futility
     int best = -MATE;
     int fprune = 0, fmax = 0;
-    if (phase != ENDGAME && variant != SUICIDE && opt_futility && extended == 0) {
-        const int m = white_to_move ? material : -material;
-        if (depth == 3 && m + RAZOR_MARGIN <= alpha) depth = 2;
-        if (depth == 2 && m + FUTILITY_MARGIN_2 <= alpha) {
-            fprune = 1;
-            fmax = best = m + FUTILITY_MARGIN_2;
-        }
-        const int margin = variant == NORMAL ? FUTILITY_MARGIN_1_NORMAL : FUTILITY_MARGIN_1_VARIANTS;
-        if (depth == 1 && m + margin <= alpha) {
-            fprune = 1;
-            fmax = best = m + margin;
-        }
-    }
+    if (phase != ENDGAME && variant != SUICIDE && opt_futility && extended == 0)
+        razor_and_futility(alpha, depth, best, fprune, fmax);
 
     // Step 11. Move list
     if (!listed) {

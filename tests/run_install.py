@@ -11,6 +11,8 @@ CHECK is one of:
   options  --help, --version and refused arguments of the installed engine
   console  start the installed engine from an empty directory with a fresh
            HOME and play a short console game; check the per-user directory
+           (links to the installed data, copies of the files written in
+           place) and that a rebuilt book never writes the installed one
   xboard   one headless XBoard game between two installed engines started by
            the command of the plugin file (skipped without xboard/xvfb-run)
 """
@@ -201,8 +203,17 @@ def check_console(build, source, tmp):
     check(out.count("Illegal move") == 0, "a move was refused:\n" + out)
     check(os.listdir(empty) == [], "files written in the current directory: %s"
           % os.listdir(empty))
-    expected = shipped_data(source) | {"standard.lrn", "bug.lrn", "suicide.lrn", "losers.lrn"}
+    learned = {"standard.lrn", "bug.lrn", "suicide.lrn", "losers.lrn"}
+    expected = shipped_data(source) | learned
     check(files_under(user) == expected, "user directory holds %s" % sorted(files_under(user)))
+    # Only the files written in place are the user's; the others are links
+    # to the installed data, read where they lie.
+    own = {f for f in files_under(user) if not os.path.islink(os.path.join(user, f))}
+    check(own == learned | {"kolvo.rc"}, "user directory has copies of %s"
+          % sorted(own - learned - {"kolvo.rc"}))
+    for f in expected - own:
+        check(os.readlink(os.path.join(user, f)) == os.path.join(seed, f),
+              "%s links to %s" % (f, os.readlink(os.path.join(user, f))))
     check(oct(os.stat(os.path.join(home, ".local")).st_mode & 0o777) == "0o700",
           "created parent is not private")
 
@@ -215,6 +226,20 @@ def check_console(build, source, tmp):
     check("No standard learn file." not in out, "learning files not kept")
     with open(os.path.join(user, "kolvo.rc")) as f:
         check(f.read().endswith("# edited by the user\n"), "user's kolvo.rc replaced")
+
+    # A rebuilt book replaces its link with the user's own file; the
+    # installed book stays as it was.
+    pgn = os.path.join(tmp, "games.pgn")
+    with open(pgn, "w") as f:
+        f.write("".join('[Event "%d"]\n\n1. e4 e5 2. Nf3 Nc6 3. Bb5 a6 1-0\n\n' % i for i in range(6)))
+    with open(os.path.join(seed, "nbook.bin"), "rb") as f:
+        installed_book = f.read()
+    r = run_engine([kolvo], "book\n%s\n\nquit\n" % pgn, empty, home)
+    check(r.returncode == 0 and "Done." in r.stdout, "book build failed:\n" + r.stdout)
+    book = os.path.join(user, "nbook.bin")
+    check(os.path.isfile(book) and not os.path.islink(book), "rebuilt book is not the user's file")
+    with open(os.path.join(seed, "nbook.bin"), "rb") as f:
+        check(f.read() == installed_book, "the installed book was written")
 
     # XDG_DATA_HOME chooses the place.
     xdg = os.path.join(tmp, "xdg")

@@ -109,12 +109,7 @@ def check_tree(build, source, tmp):
     with open(man) as f:
         page = f.read()
     check(re.search(r'^\.TH KOLVO 6 ', page, re.M) is not None, "manual page without .TH")
-    with open(os.path.join(source, "README.md")) as f:
-        readme = f.read()
-    # Every README section meant for the manual is in it.
-    for m in re.finditer(r"^## (.*)\n(.*)", readme, re.M):
-        if m.group(2).strip() != "<!-- not in the manual -->":
-            check('.SH "%s"' % m.group(1).upper() in page, "section %r missing" % m.group(1))
+    check_manual_sections(page, os.path.join(source, "README.md"))
     if shutil.which("groff"):
         r = subprocess.run(["groff", "-t", "-man", "-Tutf8", "-ww", "-z", man],
                            stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
@@ -137,6 +132,46 @@ def check_tree(build, source, tmp):
     check(left == {MAN + "/man6/other.6"}, "left after uninstall: %s" % sorted(left))
     check(not os.path.exists(os.path.join(root, DATA)), "data directory left")
     check(os.path.isdir(os.path.join(root, MAN, "man6")), "foreign directory removed")
+
+
+# The sections of a manual page, in their usual order; the README's other
+# user sections come between COMMANDS and FILES.
+MAN_LEADING = ["NAME", "SYNOPSIS", "DESCRIPTION", "OPTIONS", "COMMANDS"]
+MAN_TRAILING = ["FILES", "ENVIRONMENT", "EXIT STATUS", "SEE ALSO"]
+SKIP_MARK = "<!-- not in the manual -->"
+
+
+def check_manual_sections(page, readme_path):
+    with open(readme_path) as f:
+        readme = f.read()
+    sections = [s.strip('"') for s in re.findall(r"^\.SH (.*)$", page, re.M)]
+    check(sections[:len(MAN_LEADING)] == MAN_LEADING and sections[-len(MAN_TRAILING):] == MAN_TRAILING,
+          "manual sections %s" % sections)
+    subsections = re.findall(r'^\.SS "(.*)"$', page, re.M)
+    # Every README section meant for the manual is in it, where its marker
+    # puts it; the developer sections are not.
+    for m in re.finditer(r"^(##|###) (.*)\n(.*)", readme, re.M):
+        level, heading, marker = m.group(1), m.group(2).replace("`", ""), m.group(3).strip()
+        place = re.fullmatch(r"<!-- manual: ([A-Z ]+) -->", marker)
+        if marker == SKIP_MARK:
+            check(heading.upper() not in sections and heading not in subsections,
+                  "developer section %r in the manual" % heading)
+        elif level == "###" or place:
+            check(heading in subsections, "subsection %r missing" % heading)
+        else:
+            check(heading.upper() in sections, "section %r missing" % heading)
+        if place:
+            at = page.index('.SS "%s"' % heading)
+            before = re.findall(r"^\.SH (.*)$", page[:at], re.M)
+            check(before[-1].strip('"') == place.group(1), "%r is not in %s" % (heading, place.group(1)))
+    see_also = page[page.index('.SH "SEE ALSO"'):].replace("\\-", "-")
+    for name in ("xboard(6)", "polyglot(6)", "fairy-stockfish(6)"):
+        check(name in see_also, "SEE ALSO without %s" % name)
+    check("\\-\\-search" in page[page.index('.SH "OPTIONS"'):page.index('.SH "COMMANDS"')],
+          "OPTIONS without --search")
+    # Build and test instructions stay in the README.
+    for word in ("make test", "ctest", "CMake", "check_layers", "bench_search"):
+        check(word not in page, "manual page mentions %r" % word)
 
 
 def check_options(build, source, tmp):

@@ -8,6 +8,7 @@ The four directories, relative to the prefix, are those the build installs to
 
 CHECK is one of:
   tree     install with DESTDIR, check the installed files, then uninstall
+  manual   the manual page generator on a README with every kind of marker
   options  --help, --version and refused arguments of the installed engine
   console  start the installed engine from an empty directory with a fresh
            HOME and play a short console game; check the per-user directory
@@ -70,9 +71,20 @@ def files_under(root):
     return out
 
 
-def shipped_data(source):
+def shipped_data(source, build):
+    """The installed data files, relative to the data directory, with the
+    file each is installed from: data/ less the run-time files, and tables
+    generated into the build directory."""
+    out = {}
     data = os.path.join(source, "data")
-    return {f for f in files_under(data) if not RUNTIME_FILE.match(os.path.basename(f))}
+    for f in files_under(data):
+        if not RUNTIME_FILE.match(os.path.basename(f)) and not re.search(r"\.tmp$|\.own\.", f):
+            out[f] = os.path.join(data, f)
+    stb = os.path.join(build, "stb")
+    for f in files_under(stb):
+        if f.endswith(".bin"):
+            out[os.path.join("stb", f)] = os.path.join(stb, f)
+    return out
 
 
 def run_engine(cmd, stdin_text, cwd, home, extra_env=None, timeout=120):
@@ -88,7 +100,8 @@ def check_tree(build, source, tmp):
     destdir = os.path.join(tmp, "stage")
     prefix = "/usr/local"
     root = install(build, prefix, destdir)
-    data = {os.path.join(DATA, f) for f in shipped_data(source)}
+    sources = shipped_data(source, build)
+    data = {os.path.join(DATA, f) for f in sources}
     expected = {BIN + "/kolvo", MAN + "/man6/kolvo.6", PLUGIN + "/kolvo.eng"} | data
     got = files_under(destdir + "/")
     got_rel = {os.path.relpath(os.path.join(destdir, g), root) for g in got}
@@ -96,8 +109,7 @@ def check_tree(build, source, tmp):
     check(got_rel == expected, "installed %s, expected %s" % (sorted(got_rel), sorted(expected)))
     check(os.access(os.path.join(root, BIN, "kolvo"), os.X_OK), "kolvo is not executable")
     for f in data:
-        with open(os.path.join(root, f), "rb") as a, \
-                open(os.path.join(source, "data", os.path.relpath(f, DATA)), "rb") as b:
+        with open(os.path.join(root, f), "rb") as a, open(sources[os.path.relpath(f, DATA)], "rb") as b:
             check(a.read() == b.read(), "%s differs from the source" % f)
 
     with open(os.path.join(root, PLUGIN, "kolvo.eng")) as f:
@@ -174,6 +186,81 @@ def check_manual_sections(page, readme_path):
         check(word not in page, "manual page mentions %r" % word)
 
 
+# A README with every kind of marker, and what its page must and must not say.
+MARKED_README = """# Title
+
+Intro text.
+
+## Later section
+
+Later text.
+
+## Dev section
+<!-- not in the manual -->
+
+Dev text.
+
+## Exit status
+
+- `0`: success text.
+
+## Placed section
+<!-- manual: DESCRIPTION -->
+
+Placed text.
+
+### Placed sub
+
+Placed sub text.
+
+## Options
+
+- `--flag`: flag text.
+
+<!-- not in the manual -->
+
+Hidden paragraph.
+
+Shown paragraph.
+
+### Dev sub
+<!-- not in the manual -->
+
+Dev sub text.
+
+### User sub
+
+User sub text.
+"""
+MARKED_PAGE = [
+    # (page lines in this order, texts the page must not hold)
+    ['.SH "DESCRIPTION"', "Intro text.", '.SS "Placed section"', "Placed text.", "\\fBPlaced sub\\fR",
+     "Placed sub text.", '.SH "OPTIONS"', "\\fB\\-\\-flag\\fR", "flag text.", "Shown paragraph.",
+     '.SS "User sub"', "User sub text.", '.SH "LATER SECTION"', "Later text.", '.SH "EXIT STATUS"',
+     "success text."],
+    ["Dev", "Hidden", '.SH "COMMANDS"', '.SH "FILES"'],
+]
+
+
+def check_manual(build, source, tmp):
+    readme = os.path.join(tmp, "README.md")
+    with open(readme, "w") as f:
+        f.write(MARKED_README)
+    page = os.path.join(tmp, "kolvo.6")
+    r = subprocess.run([sys.executable, os.path.join(source, "tools/readme2man.py"), readme,
+                        os.path.join(source, "src/interface/game.h"), page],
+                       stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+    check(r.returncode == 0, "readme2man failed:\n" + r.stdout)
+    with open(page) as f:
+        lines = f.read().split("\n")
+    at = 0
+    for want in MARKED_PAGE[0]:
+        check(want in lines[at:], "%r missing or out of order in:\n%s" % (want, "\n".join(lines)))
+        at = lines.index(want, at) + 1
+    for text in MARKED_PAGE[1]:
+        check(not any(text in ln for ln in lines), "%r in the page" % text)
+
+
 def check_options(build, source, tmp):
     root = install(build, os.path.join(tmp, "prefix"))
     kolvo = os.path.join(root, BIN, "kolvo")
@@ -239,7 +326,7 @@ def check_console(build, source, tmp):
     check(os.listdir(empty) == [], "files written in the current directory: %s"
           % os.listdir(empty))
     learned = {"standard.lrn", "bug.lrn", "suicide.lrn", "losers.lrn"}
-    expected = shipped_data(source) | learned
+    expected = set(shipped_data(source, build)) | learned
     check(files_under(user) == expected, "user directory holds %s" % sorted(files_under(user)))
     # Only the files written in place are the user's; the others are links
     # to the installed data, read where they lie.
@@ -363,7 +450,7 @@ def main():
         BIN, DATA, MAN, PLUGIN = sys.argv[4:8]
     tmp = tempfile.mkdtemp(prefix="kolvo-install-")
     try:
-        {"tree": check_tree, "options": check_options, "console": check_console,
+        {"tree": check_tree, "manual": check_manual, "options": check_options, "console": check_console,
          "xboard": check_xboard}[what](os.path.abspath(build), os.path.abspath(source), tmp)
     finally:
         shutil.rmtree(tmp, ignore_errors=True)

@@ -176,8 +176,11 @@ def render_body(lines, out, nested):
             flush()
             skip_block = True
         elif ln.strip() == "":
-            flush()
-            skip_block = False if not para else skip_block
+            # A marked paragraph ends here; a blank line after the marker
+            # does not end its effect.
+            if para:
+                flush()
+                skip_block = False
         elif ln.startswith("```"):
             flush()
             i += 1
@@ -279,6 +282,8 @@ def convert(readme, version, date):
             bodies[place] = body
 
     def section(name, body):
+        if not body and not subsections.get(name):
+            return
         out.append('.SH "%s"' % escape(name))
         out.extend(body)
         for sub in subsections.get(name, []):

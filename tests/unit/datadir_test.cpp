@@ -105,8 +105,11 @@ TEST(DataDir, SeedingLinksTheReadFilesCopiesTheWrittenOnesAndNeverHalfway) {
     for (const Entry& e : entries) {
         SCOPED_TRACE(e.name);
         EXPECT_EQ(fs::is_symlink(dir / e.name), e.linked != 0);
-        if (e.linked) EXPECT_EQ(fs::read_symlink(dir / e.name), fs::canonical(seed / e.name));
-        else EXPECT_NE(fs::status(dir / e.name).permissions() & fs::perms::owner_write, fs::perms::none);
+        if (e.linked) {
+            EXPECT_EQ(fs::read_symlink(dir / e.name), fs::canonical(seed / e.name));
+        } else {
+            EXPECT_NE(fs::status(dir / e.name).permissions() & fs::perms::owner_write, fs::perms::none);
+        }
         EXPECT_EQ(read_file(dir / e.name), e.text);
     }
     // The table directory is the user's: tables written there replace links.
@@ -160,7 +163,9 @@ TEST(DataDir, OwnCopyReplacesALinkAndLeavesItsTargetAlone) {
         EXPECT_EQ(own_copy(c.path.c_str()), c.ok);
         EXPECT_FALSE(fs::is_symlink(c.path) && c.ok);
         EXPECT_EQ(fs::exists(c.path), c.exists != 0);
-        if (c.exists) EXPECT_EQ(read_file(c.path), c.text);
+        if (c.exists) {
+            EXPECT_EQ(read_file(c.path), c.text);
+        }
     }
     // The copy is writable, and writing it leaves the installed file as it was.
     std::ofstream(link) << "learned";

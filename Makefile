@@ -18,9 +18,9 @@ deps:
 
 # The optimised build uses clang with a recorded profile when clang and
 # llvm-profdata are installed, else the default compiler. The profile is
-# recorded once (tools/profile_workload.sh: the benchmark positions and short
-# self-play games in every rule set); "rm build/pgo/search.profdata; make
-# profile release" records it again and recompiles.
+# recorded once (tools/profile_workload.sh: the benchmark positions and those
+# of tools/profile_positions.txt); "rm build/pgo/search.profdata; make profile
+# release" records it again and recompiles.
 PGO_DIR := build/pgo
 PROFILE := $(CURDIR)/$(PGO_DIR)/search.profdata
 
@@ -32,11 +32,11 @@ $(RELEASE_DIR)/CMakeCache.txt: | deps
 	    cmake -S . -B $(RELEASE_DIR) -DCMAKE_BUILD_TYPE=Release; \
 	fi
 
-# An instrumented build runs the profile workload (about a minute).
+# An instrumented build runs the profile workload (about 20 seconds).
 profile: deps
 	@if [ ! -f $(PROFILE) ]; then \
 	    CXX=clang++ cmake -S . -B $(PGO_DIR) -DCMAKE_BUILD_TYPE=Release -DKOLVO_PROFILE_GENERATE=ON && \
-	    cmake --build $(PGO_DIR) -j$(JOBS) --target kolvo bench_search && \
+	    cmake --build $(PGO_DIR) -j$(JOBS) --target bench_search && \
 	    rm -f $(PGO_DIR)/*.profraw && \
 	    LLVM_PROFILE_FILE=$(CURDIR)/$(PGO_DIR)/search-%p.profraw tools/profile_workload.sh $(PGO_DIR) && \
 	    llvm-profdata merge -o $(PROFILE) $(PGO_DIR)/search-*.profraw && \

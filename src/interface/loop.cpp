@@ -11,6 +11,7 @@
 #include "interface/config.h"
 #include "interface/display.h"
 #include "interface/game.h"
+#include "interface/uci.h"
 #include "partner/partner.h"
 #include "platform/clock.h"
 #include "position/board.h"
@@ -352,6 +353,7 @@ bool engine_moves_now() {
 
 void command_loop() {
     char line[LINE_SIZE] = "";
+    bool first_line = true;
     for (;;) {
         // A line read ahead (by the EPD runner) comes first: a search or a
         // ponder started before it could take the lines that follow it.
@@ -385,6 +387,9 @@ void command_loop() {
             if (move_requested) continue;
         }
         if (!auto_mode && !read_line(stdin, line, LINE_SIZE)) shutdown_engine();
+        // A session that opens with "uci" speaks UCI to its end.
+        if (first_line && std::strcmp(line, "uci") == 0) uci_session();
+        first_line = false;
 
         process_line(line);
     }

@@ -17,6 +17,7 @@
 #include "search/search.h"
 #include "search/timecontrol.h"
 #include "search/tt.h"
+#include "search/ucisearch.h"
 #include "stb/stb.h"
 
 Move pn_move;
@@ -693,6 +694,7 @@ Move pn_check_move(Move m) {
     while (root->proof != 0 && root->disproof != 0 && pn_pool_room()) {
         if (!step_from(root)) break;
         pn_iters += 1;
+        if ((pn_iters & 31) == 0 && uci_mode) uci_poll();
         if ((pn_iters & 31) == 0 && time_is_up(start)) break;
     }
     std::printf("P: %d D: %d N: %d S: %d Mem: %2.2fM Iters: %d\n", root->proof, root->disproof, pn_nodes,

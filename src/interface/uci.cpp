@@ -342,23 +342,10 @@ bool ponder_move(const Move& best, Move* reply) {
 void report_proof_result(const Move& best) {
     if (variant != SUICIDE && variant != LOSERS) return;
     char text[MOVE_TEXT_SIZE];
-    move_to_coord(text, best);
+    uci_move_text(text, best);
     if (pn_forced_win) uci_send("info string proof-number search: forced win with %s", text);
     if (restarts > 0) uci_send("info string proof-number search refuted %d move(s); playing %s", restarts, text);
     if (all_root_lost) uci_send("info string proof-number search: every move loses");
-}
-
-// Waits for "stop" (or, pondering, "ponderhit") before the best move of
-// an infinite or ponder search may be sent.
-void wait_for_release(bool ponder) {
-    static char line[UCI_LINE_SIZE];
-    while (!uci_stop && !(ponder && uci_ponderhit)) {
-        if (!read_line(stdin, line, UCI_LINE_SIZE)) {
-            uci_stop = uci_quit = 1;
-            break;
-        }
-        uci_search_line(line);
-    }
 }
 
 void cmd_go(const char* line) {
@@ -397,7 +384,7 @@ void cmd_go(const char* line) {
     const bool ponder_miss = pondering && uci_stop;
     pondering = 0;
     analyze_mode = 0;
-    if (infinite || g.ponder) wait_for_release(g.ponder);
+    if (infinite || g.ponder) uci_wait_for_release(g.ponder ? 1 : 0);
     max_depth = saved_depth;
     fixed_move_time = 0;
 
@@ -422,10 +409,10 @@ void cmd_go(const char* line) {
     }
     if (!ponder_miss) report_proof_result(best);
     char text[MOVE_TEXT_SIZE], reply_text[MOVE_TEXT_SIZE];
-    move_to_coord(text, best);
+    uci_move_text(text, best);
     Move reply;
     if (ponder_move(best, &reply)) {
-        move_to_coord(reply_text, reply);
+        uci_move_text(reply_text, reply);
         uci_send("bestmove %s ponder %s", text, reply_text);
     } else {
         uci_send("bestmove %s", text);

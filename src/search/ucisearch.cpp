@@ -73,7 +73,13 @@ void uci_reset_search_input() {
     ponderhit_budget = 0;
 }
 
-void uci_search_line(const char* line) {
+namespace {
+
+bool is_search_command(const char* line) {
+    return is_word(line, "isready") || is_word(line, "stop") || is_word(line, "quit") || is_word(line, "ponderhit");
+}
+
+void run_search_command(const char* line) {
     if (is_word(line, "isready")) {
         uci_send("readyok");
     } else if (is_word(line, "stop")) {
@@ -88,13 +94,31 @@ void uci_search_line(const char* line) {
             pondering = 0;
             time_budget = elapsed_cs(read_clock(), search_start) + ponderhit_budget;
         }
-    } else {
-        queue_line(line);
     }
 }
 
+// Runs the search commands at the head of the queue (those that came after
+// a line that waits for the search, once that line has been handled).
+void run_queued_search_commands() {
+    while (queue_count > 0 && is_search_command(queued[queue_head])) {
+        static char line[UCI_LINE_SIZE];
+        uci_take_queued_line(line);
+        run_search_command(line);
+    }
+}
+
+}  // namespace
+
+void uci_search_line(const char* line) {
+    if (is_search_command(line)) run_search_command(line);
+    else queue_line(line);
+}
+
 int uci_poll() {
-    while (queue_count < QUEUE_LINES && !uci_quit && input_waiting(stdin)) {
+    run_queued_search_commands();
+    // Behind a line that waits for the search, input is left unread, so
+    // that the commands keep their order.
+    while (queue_count == 0 && !uci_quit && input_waiting(stdin)) {
         static char line[UCI_LINE_SIZE];
         if (!read_line(stdin, line, UCI_LINE_SIZE)) {
             uci_stop = uci_quit = 1;  // end of input
@@ -104,6 +128,19 @@ int uci_poll() {
     }
     if (node_limit > 0 && node_count >= node_limit) return 1;
     return uci_stop;
+}
+
+void uci_wait_for_release(int ponder) {
+    for (;;) {
+        run_queued_search_commands();
+        if (uci_stop || (ponder && uci_ponderhit)) return;
+        static char line[UCI_LINE_SIZE];
+        if (!read_line(stdin, line, UCI_LINE_SIZE)) {
+            uci_stop = uci_quit = 1;
+            return;
+        }
+        uci_search_line(line);
+    }
 }
 
 int uci_take_queued_line(char* buf) {
@@ -123,6 +160,13 @@ void uci_send(const char* format, ...) {
     std::fflush(uci_out);
 }
 
+void uci_move_text(char* buffer, const Move& m) {
+    move_to_coord(buffer, m);
+    // Drops name the piece in upper case for either side.
+    if (buffer[0] && buffer[1] == '@' && buffer[0] >= 'a' && buffer[0] <= 'z')
+        buffer[0] = static_cast<char>(buffer[0] - 'a' + 'A');
+}
+
 void uci_score_text(char* buf, int size, int score) {
     if (score > MATE_BOUND) std::snprintf(buf, static_cast<size_t>(size), "mate %d", (MATE - score + 1) / 2);
     else if (score < -MATE_BOUND) std::snprintf(buf, static_cast<size_t>(size), "mate -%d", (MATE + score) / 2);
@@ -135,7 +179,7 @@ void print_uci_info(int score, const char* bound, const Move* only) {
     int moves = 0;
     auto add = [&](const Move& m) {
         char text[MOVE_TEXT_SIZE];
-        move_to_coord(text, m);
+        uci_move_text(text, m);
         int n = std::snprintf(pv + len, sizeof pv - len, " %s", text);
         if (n > 0 && len + static_cast<size_t>(n) < sizeof pv) len += static_cast<size_t>(n);
         moves += 1;
@@ -146,6 +190,16 @@ void print_uci_info(int score, const char* bound, const Move* only) {
         const int end = pv_len[1] < MAX_PLY ? pv_len[1] : MAX_PLY;
         for (int j = 1; j < end; j++) add(pv_table[1][j]);
     }
+    // The line after an iteration repeats the one of its last root move.
+    static long last_nodes = -1;
+    static int last_depth, last_score, last_moves;
+    if (node_count == last_nodes && iter_depth == last_depth && score == last_score && moves == last_moves &&
+        bound[0] == '\0')
+        return;
+    last_nodes = bound[0] ? -1 : node_count;
+    last_depth = iter_depth;
+    last_score = score;
+    last_moves = moves;
     char score_text[32];
     uci_score_text(score_text, sizeof score_text, score);
     const long ms = elapsed_ms();
@@ -158,6 +212,6 @@ void print_uci_info(int score, const char* bound, const Move* only) {
 void report_book_move(const Move& m) {
     if (!uci_mode) return;
     char text[MOVE_TEXT_SIZE];
-    move_to_coord(text, m);
+    uci_move_text(text, m);
     uci_send("info string book move %s", text);
 }

@@ -33,8 +33,13 @@ extern int uci_stop, uci_quit, uci_ponderhit;
 extern int ponderhit_budget;
 // Clears the per-search input state and the limits above.
 void uci_reset_search_input();
-// Handles a line that arrives while a search runs or waits for "stop".
+// Handles a line that arrives while a search runs or waits for "stop":
+// "isready" is answered, "stop", "ponderhit" and "quit" noted; any other
+// line is queued for after the search.
 void uci_search_line(const char* line);
+// After an infinite or ponder search: waits for "stop" (or, when ponder is
+// set, "ponderhit"), answering "isready" meanwhile.
+void uci_wait_for_release(int ponder);
 // The input poll of the search in a UCI session: reads the lines waiting on
 // standard input (answering "isready" at once); 1 when the search must stop.
 int uci_poll();
@@ -44,6 +49,9 @@ int uci_take_queued_line(char* buf);
 
 // printf onto uci_out, one line: the newline is added.
 void uci_send(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// The move in UCI's coordinates (e2e4, e7e8q, P@e4 for either side);
+// buffer holds MOVE_TEXT_SIZE characters.
+void uci_move_text(char* buffer, const Move& m);
 // The "score ..." text of a search score (side to move's view).
 void uci_score_text(char* buf, int size, int score);
 // An info line for the current iteration; bound is "" or " lowerbound" or

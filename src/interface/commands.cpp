@@ -574,7 +574,7 @@ int cmd_option(char* line) {
     const size_t n = eq ? static_cast<size_t>(eq - s) : std::strlen(s);
     std::snprintf(name, sizeof name, "%.*s", static_cast<int>(n), s);
     if (!eq) std::printf("Error (option needs NAME=VALUE): %s\n", line);
-    else if (!set_engine_option(name, eq + 1, why)) std::printf("Error (%s): %s\n", why, line);
+    else if (!set_engine_option(FOR_XBOARD, name, eq + 1, why)) std::printf("Error (%s): %s\n", why, line);
     return 1;
 }
 

@@ -186,10 +186,10 @@ int option_max(const EngineOption& o) { return o.set == set_hash_option ? max_ta
 
 }  // namespace
 
-int set_engine_option(const char* name, const char* value, char* why) {
+int set_engine_option(int protocol, const char* name, const char* value, char* why) {
     for (int i = 0; i < ENGINE_OPTION_COUNT; i++) {
         EngineOption o = ENGINE_OPTIONS[i];
-        if (!same_nocase(o.name, name)) continue;
+        if (!(o.protocols & protocol) || !same_nocase(o.name, name)) continue;
         o.max = option_max(o);
         char text[64];
         if (!canonical_value(o, value, text, sizeof text, why)) return 0;

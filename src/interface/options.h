@@ -27,10 +27,11 @@ extern const EngineOption ENGINE_OPTIONS[];
 extern const int ENGINE_OPTION_COUNT;
 
 constexpr int OPTION_REASON_SIZE = 160;
-// Sets the option called name (any case) to value (a check also takes 1/0,
-// on/off; a combo any case). Returns 1 when applied; otherwise 0 with the
-// reason in why, and the old value kept.
-int set_engine_option(const char* name, const char* value, char* why);
+// Sets the option called name (any case) that protocol (FOR_UCI or
+// FOR_XBOARD) offers to value (a check also takes 1/0, on/off; a combo any
+// case). Returns 1 when applied; otherwise 0 with the reason in why, and the
+// old value kept.
+int set_engine_option(int protocol, const char* name, const char* value, char* why);
 
 // The "option name ... type ..." lines of the UCI options.
 void print_uci_options(FILE* out);

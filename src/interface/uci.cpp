@@ -196,20 +196,24 @@ void cmd_position(const char* line) {
 
 // ---- go ----
 
+constexpr long NOT_GIVEN = LONG_MIN;
+
 struct GoLimits {
-    long time[2] = {-1, -1}, inc[2] = {0, 0};  // by colour (BLACK 0, WHITE 1), milliseconds
-    long movestogo = 0, movetime = -1, depth = 0, nodes = 0, mate = 0;
+    // By colour (BLACK 0, WHITE 1), milliseconds; NOT_GIVEN when absent.
+    long time[2] = {NOT_GIVEN, NOT_GIVEN}, inc[2] = {0, 0};
+    long movestogo = 0, movetime = NOT_GIVEN, depth = 0, nodes = 0, mate = 0;
     bool infinite = false, ponder = false;
 };
 
 long clamp_long(long v, long lo, long hi) { return v < lo ? lo : (v > hi ? hi : v); }
 
-// The number after a keyword; huge values are held to the long range.
+// The number after a keyword (0 when there is none); huge values are held
+// to the long range.
 long number_word(const char** p) {
     char word[32];
     *p = next_word(*p, word, sizeof word);
-    errno = 0;
-    return std::strtol(word, nullptr, 10);
+    const long v = std::strtol(word, nullptr, 10);
+    return v == NOT_GIVEN ? v + 1 : v;
 }
 
 // Reads the moves after "searchmoves" that are legal here; returns the
@@ -259,7 +263,7 @@ void parse_go(const char* line, GoLimits* g) {
 void set_clock(const GoLimits& g) {
     const int me = white_to_move ? WHITE : BLACK;
     const long own = clamp_long(g.time[me], 0, MAX_CLOCK_MS) / 10;
-    const long opp = g.time[1 - me] >= 0 ? clamp_long(g.time[1 - me], 0, MAX_CLOCK_MS) / 10 : own;
+    const long opp = g.time[1 - me] != NOT_GIVEN ? clamp_long(g.time[1 - me], 0, MAX_CLOCK_MS) / 10 : own;
     time_left = static_cast<int>(own);
     opp_time_left = static_cast<int>(opp);
     tc_increment = static_cast<int>(clamp_long(g.inc[me], 0, 100000000) / 1000);
@@ -354,16 +358,18 @@ void cmd_go(const char* line) {
     parse_go(line, &g);
     if (!position_given) info_string("no position given: searching the current one (the initial position)");
 
-    const bool clock = g.time[white_to_move ? WHITE : BLACK] >= 0;
+    const bool clock = g.time[white_to_move ? WHITE : BLACK] != NOT_GIVEN;
     if (clock) set_clock(g);
     const int saved_depth = max_depth;
     if (g.depth > 0) max_depth = static_cast<int>(clamp_long(g.depth, 1, MAX_SEARCH_DEPTH));
-    if (g.mate > 0) max_depth = static_cast<int>(clamp_long(2 * g.mate, 1, MAX_SEARCH_DEPTH));
+    // A mate the depth shows is not always found at that depth; the search
+    // ends as soon as it has one.
+    if (g.mate > 0) max_depth = static_cast<int>(clamp_long(2 * g.mate + 2, 1, MAX_SEARCH_DEPTH));
     if (g.nodes > 0) node_limit = g.nodes;
     const bool limited = g.depth > 0 || g.mate > 0 || g.nodes > 0;
     // Without clock, time or limit, "go" searches until "stop".
-    const bool infinite = g.infinite || (!clock && g.movetime < 0 && !limited && !g.ponder);
-    if (g.movetime >= 0) fixed_move_time = static_cast<int>(clamp_long(g.movetime / 10, 1, FOREVER_CS));
+    const bool infinite = g.infinite || (!clock && g.movetime == NOT_GIVEN && !limited && !g.ponder);
+    if (g.movetime != NOT_GIVEN) fixed_move_time = static_cast<int>(clamp_long(g.movetime / 10, 1, FOREVER_CS));
     else if (infinite || !clock) fixed_move_time = static_cast<int>(FOREVER_CS);
     else fixed_move_time = 0;
 
@@ -455,7 +461,7 @@ void cmd_setoption(const char* line) {
             value[n - 1] = '\0';
     }
     char why[OPTION_REASON_SIZE];
-    if (!set_engine_option(name, value, why)) {
+    if (!set_engine_option(FOR_UCI, name, value, why)) {
         uci_send("info string %s", why);
         return;
     }
@@ -484,6 +490,9 @@ void cmd_ucinewgame() {
 }  // namespace
 
 void uci_begin() {
+    std::snprintf(last_position, sizeof last_position, "position startpos");
+    position_given = 0;
+    clock_base_cs = 0;
     uci_mode = 1;
     xboard_mode = 2;  // an interface is attached: its clock rules apply
     post_thinking = 1;

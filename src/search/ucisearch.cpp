@@ -51,7 +51,14 @@ bool is_word(const char* line, const char* word) {
     return true;
 }
 
+// 1 while the best move of an ended infinite or ponder search waits for
+// "stop" or "ponderhit".
+int waiting_for_release;
+
 void queue_line(const char* line) {
+    // A search that would only end with "stop" ends here: the line waits
+    // for its best move, and the input behind the line is not read before.
+    if (analyze_mode || pondering || waiting_for_release) uci_stop = 1;
     if (queue_count >= QUEUE_LINES) return;
     std::snprintf(queued[(queue_head + queue_count) % QUEUE_LINES], UCI_LINE_SIZE, "%s", line);
     queue_count += 1;
@@ -131,16 +138,18 @@ int uci_poll() {
 }
 
 void uci_wait_for_release(int ponder) {
+    waiting_for_release = 1;
     for (;;) {
         run_queued_search_commands();
-        if (uci_stop || (ponder && uci_ponderhit)) return;
+        if (uci_stop || (ponder && uci_ponderhit)) break;
         static char line[UCI_LINE_SIZE];
         if (!read_line(stdin, line, UCI_LINE_SIZE)) {
             uci_stop = uci_quit = 1;
-            return;
+            break;
         }
         uci_search_line(line);
     }
+    waiting_for_release = 0;
 }
 
 int uci_take_queued_line(char* buf) {

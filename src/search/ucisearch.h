@@ -35,7 +35,8 @@ extern int ponderhit_budget;
 void uci_reset_search_input();
 // Handles a line that arrives while a search runs or waits for "stop":
 // "isready" is answered, "stop", "ponderhit" and "quit" noted; any other
-// line is queued for after the search.
+// line is queued for after the search (and ends an infinite or ponder
+// search, which would otherwise wait for a "stop" behind it).
 void uci_search_line(const char* line);
 // After an infinite or ponder search: waits for "stop" (or, when ponder is
 // set, "ponderhit"), answering "isready" meanwhile.

@@ -146,10 +146,16 @@ TEST_F(Uci, PositionCommands) {
         const Placement before = placement();
         const std::string answer = uci(c.line);
         const Placement after = placement();
-        if (c.message[0]) EXPECT_NE(answer.find(c.message), std::string::npos) << c.line << "\n" << answer;
-        else EXPECT_EQ(answer, "") << c.line;
-        if (c.expected_fen) EXPECT_TRUE(same_placement(after, placement_of(c.expected_fen))) << c.line;
-        else EXPECT_TRUE(same_placement(after, before)) << c.line;
+        if (c.message[0]) {
+            EXPECT_NE(answer.find(c.message), std::string::npos) << c.line << "\n" << answer;
+        } else {
+            EXPECT_EQ(answer, "") << c.line;
+        }
+        if (c.expected_fen) {
+            EXPECT_TRUE(same_placement(after, placement_of(c.expected_fen))) << c.line;
+        } else {
+            EXPECT_TRUE(same_placement(after, before)) << c.line;
+        }
     }
 }
 
@@ -233,7 +239,9 @@ TEST_F(Uci, GoLimitsAndClocks) {
     for (const Case& c : cases) {
         if (c.position) uci(c.position);
         const std::string answer = uci(c.go);
-        if (c.message[0]) EXPECT_NE(answer.find(c.message), std::string::npos) << c.go << "\n" << answer;
+        if (c.message[0]) {
+            EXPECT_NE(answer.find(c.message), std::string::npos) << c.go << "\n" << answer;
+        }
         const std::string best = best_of(answer);
         if (c.best[0]) {
             EXPECT_EQ(best, c.best) << c.go;
@@ -300,8 +308,11 @@ TEST(XboardOptions, OptionAndMemoryCommands) {
         const std::string out = run_line(c.line);
         EXPECT_EQ(variant, NORMAL) << c.line;
         EXPECT_EQ(*c.var, c.expected) << c.line;
-        if (c.answer[0]) EXPECT_NE(out.find(c.answer), std::string::npos) << c.line << "\n" << out;
-        else EXPECT_EQ(out, "") << c.line;
+        if (c.answer[0]) {
+            EXPECT_NE(out.find(c.answer), std::string::npos) << c.line << "\n" << out;
+        } else {
+            EXPECT_EQ(out, "") << c.line;
+        }
     }
     run_line("memory 2");
     const long unit = 3 * static_cast<long>(sizeof(TTLine)) + 2 * static_cast<long>(sizeof(ECacheEntry));

@@ -146,11 +146,10 @@ int apply_position(const char* line, bool quiet) {
             if (!quiet) uci_send("info string bad FEN '%s': %s; position unchanged", fen, fen_refusal());
             return 0;
         }
-        // The half-move clock, when the FEN gives it.
-        char field[16];
-        const char* f = next_word(skip_blanks(std::strchr(full, ' ') ? std::strchr(full, ' ') : ""), field, sizeof field);
-        for (int i = 0; i < 2; i++) f = next_word(f, field, sizeof field);
-        next_word(f, field, sizeof field);
+        // The half-move clock (the fifth field), when the FEN gives it.
+        char field[UCI_LINE_SIZE];
+        const char* f = fen;
+        for (int i = 0; i < 5; i++) f = next_word(f, field, sizeof field);
         if (field[0] >= '0' && field[0] <= '9') {
             const long half = std::strtol(field, nullptr, 10);
             fifty = half > 100 ? 100 : static_cast<int>(half);

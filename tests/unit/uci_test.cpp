@@ -159,6 +159,15 @@ TEST_F(Uci, PositionCommands) {
     }
 }
 
+TEST_F(Uci, FenHalfMoveClockCounts) {
+    uci("position fen 4k3/8/8/8/8/8/8/4K2R w K - 37 60 moves h1h2");
+    EXPECT_EQ(fifty, 38);
+    uci("position fen 4k3/8/8/8/8/8/8/4K2R w K - 4000 60");
+    EXPECT_EQ(fifty, 100);
+    uci("position fen 4k3/8/8/8/8/8/8/4K2R w K -");
+    EXPECT_EQ(fifty, 0);
+}
+
 TEST_F(Uci, OptionsRefuseBadValuesAndKeepTheOldOnes) {
     struct Case {
         const char* line;

@@ -394,7 +394,7 @@ void cmd_go(const char* line) {
     fixed_move_time = 0;
 
     Move list[MAX_MOVES];
-    if (is_no_move(best) || root_legal_index(list, best) < 0) {
+    if (is_no_move(best) || !root_move_allowed(best) || root_legal_index(list, best) < 0) {
         // Stopped before a move was chosen, or a draw or result found at the
         // root (the interface decides): the variation's move, else a legal one.
         const int i = is_no_move(pv_table[1][1]) ? -1 : root_legal_index(list, pv_table[1][1]);

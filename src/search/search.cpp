@@ -19,6 +19,7 @@
 #include "stb/stb.h"
 
 long node_count, qnode_count;
+long next_check = CHECK_INTERVAL_MASK + 1;
 long null_tries, null_cuts, threat_exts, check_exts, recapture_exts;
 long drop_reductions, futility_prunes, fail_highs, first_fail_highs;
 long egtb_probes, egtb_hits;
@@ -120,6 +121,7 @@ void update_killers(int p, const Move& m) {
 }
 
 int check_time_and_input() {
+    next_check = node_count + CHECK_INTERVAL_MASK + 1;
     if (input_pending()) {
         stop_search = 1;
         return 1;
@@ -141,7 +143,7 @@ int check_time_and_input() {
 }
 
 int search(int alpha, int beta, int depth, int is_null) {
-    if ((node_count & CHECK_INTERVAL_MASK) == 0 && check_time_and_input()) return 0;
+    if (node_count >= next_check && check_time_and_input()) return 0;
 
     const int alpha0 = alpha;
     pv_len[ply] = ply;
@@ -387,6 +389,7 @@ int search(int alpha, int beta, int depth, int is_null) {
 
 void reset_search_stats() {
     node_count = 0;
+    next_check = CHECK_INTERVAL_MASK + 1;
     qnode_count = 0;
     egtb_probes = 0;
     egtb_hits = 0;

@@ -19,7 +19,7 @@ int qsearch(int alpha, int beta, int qdepth) {
     KOLVO_CHECK(ply >= 1 && ply < MAX_PLY);
     KOLVO_CHECK(alpha < beta);
     pv_len[ply] = ply;
-    if ((node_count & CHECK_INTERVAL_MASK) == 0 && check_time_and_input()) return 0;
+    if (node_count >= next_check && check_time_and_input()) return 0;
 
     if (qdepth <= 0 || ply > search_depth_limit()) {
         // The caller counts this node after the call; it is not a node.

@@ -23,6 +23,7 @@
 #include "search/search.h"
 #include "search/timecontrol.h"
 #include "search/tt.h"
+#include "search/ucisearch.h"
 
 int legal_root_moves;
 int root_best_score;
@@ -79,7 +80,7 @@ int count_legal_root_moves(Move* list) {
         legal_root_moves = 0;
         for (int i = 0; i < count; i++) {
             make_move(list, i);
-            if (check_legal(list, i, checked)) {
+            if (check_legal(list, i, checked) && root_move_allowed(list[i])) {
                 legal_root_moves += 1;
                 last = i;
             }
@@ -159,6 +160,7 @@ Move root_search(int alpha, int beta, int depth) {
         int i = select_next(scores, count);
         if (i < 0) break;
         if (!all_root_lost && root_lost[i] && (variant == SUICIDE || variant == LOSERS)) continue;
+        if (!root_move_allowed(list[i])) continue;
 
         make_move(list, i);
         hash_history[game_ply + 1] = hash;
@@ -293,13 +295,15 @@ Move think() {
             return fallback;
         }
 
-        if (restarts == 0 && book_ply < 40 && !analyze_mode && !pondering) {
+        if (restarts == 0 && book_ply < 40 && !analyze_mode && !pondering && books_enabled &&
+            search_move_count == 0) {
             Move m = choose_book_move();
             if (m.target == 0) m = probe_binbook();
             if (m.target != 0) {
                 char san[32];
                 move_to_san(san, m);
                 std::printf("0 0 0 0 %s (Book Move)\n", san);
+                report_book_move(m);
                 time_bank += 100 * tc_increment;
                 return m;
             }
@@ -324,7 +328,8 @@ Move think() {
             clear_tt_deep();
             std::memset(root_lost, 0, sizeof root_lost);
             all_root_lost = 0;
-            if (!pondering && (variant == LOSERS || (variant == SUICIDE && num_pieces > 3))) {
+            if (!pondering && search_move_count == 0 &&
+                (variant == LOSERS || (variant == SUICIDE && num_pieces > 3))) {
                 pn_time_budget = static_cast<int>(time_budget * 0.3333333333333333);
                 pn_think();
             } else {

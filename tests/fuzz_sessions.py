@@ -383,7 +383,7 @@ def pings_read_as_commands(data):
     "exit" outside analysis) that ends it: the lines a "test" or "prove"
     reads as its answers are not commands. Also returns the exit status to
     expect: 1 when a line starting with "book" (a BinBook build, here always
-    without a PGN file) ends the program, as specified, else 0."""
+    without a PGN file) ends the program by design, else 0."""
     expected = []
     status = 0
     skip = 0

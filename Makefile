@@ -3,8 +3,6 @@ JOBS ?= 2
 RELEASE_DIR := build/release
 SANITIZE_DIR := build/sanitize
 
-TABLES_DONE := data/stb/PPP.bin
-
 PREFIX ?= /usr/local
 DESTDIR ?=
 # What the last "make install" installed, for "make uninstall".
@@ -18,10 +16,11 @@ all: release
 deps:
 	@tools/deps.sh
 
-# The optimised build uses clang with a profile of the search benchmark when
-# clang and llvm-profdata are installed (searches about 10% faster), else the
-# default compiler. The profile is recorded once; "rm build/pgo/search.profdata;
-# make profile release" records it again and recompiles.
+# The optimised build uses clang with a recorded profile when clang and
+# llvm-profdata are installed, else the default compiler. The profile is
+# recorded once (tools/profile_workload.sh: the benchmark positions and those
+# of tools/profile_positions.txt); "rm build/pgo/search.profdata; make profile
+# release" records it again and recompiles.
 PGO_DIR := build/pgo
 PROFILE := $(CURDIR)/$(PGO_DIR)/search.profdata
 
@@ -33,14 +32,14 @@ $(RELEASE_DIR)/CMakeCache.txt: | deps
 	    cmake -S . -B $(RELEASE_DIR) -DCMAKE_BUILD_TYPE=Release; \
 	fi
 
-# An instrumented build searches the benchmark positions once.
+# An instrumented build runs the profile workload (about 20 seconds).
 profile: deps
 	@if [ ! -f $(PROFILE) ]; then \
 	    CXX=clang++ cmake -S . -B $(PGO_DIR) -DCMAKE_BUILD_TYPE=Release -DKOLVO_PROFILE_GENERATE=ON && \
 	    cmake --build $(PGO_DIR) -j$(JOBS) --target bench_search && \
-	    rm -f $(PGO_DIR)/search.profraw && \
-	    LLVM_PROFILE_FILE=$(CURDIR)/$(PGO_DIR)/search.profraw $(PGO_DIR)/bench_search --own --repeat 1 >/dev/null && \
-	    llvm-profdata merge -o $(PROFILE) $(PGO_DIR)/search.profraw && \
+	    rm -f $(PGO_DIR)/*.profraw && \
+	    LLVM_PROFILE_FILE=$(CURDIR)/$(PGO_DIR)/search-%p.profraw tools/profile_workload.sh $(PGO_DIR) && \
+	    llvm-profdata merge -o $(PROFILE) $(PGO_DIR)/search-*.profraw && \
 	    if [ -f $(RELEASE_DIR)/Makefile ]; then cmake --build $(RELEASE_DIR) --target clean; fi; \
 	fi
 
@@ -59,11 +58,7 @@ run: release tables
 # Suicide endgame tables in data/stb, generated once (about a minute on one
 # core); the last file written marks a complete set. "rm -rf data/stb" redoes them.
 tables: release
-	@if [ ! -f $(TABLES_DONE) ]; then \
-	    echo "Generating the suicide endgame tables in data/stb (once, about a minute)..."; \
-	    cd data && printf 'buildegtb\nquit\n' | ../$(RELEASE_DIR)/kolvo > stb-build.log && \
-	    test -f stb/PPP.bin && echo "Done: $$(ls stb/*.bin | wc -l) table files in data/stb (log: data/stb-build.log)."; \
-	fi
+	@tools/make_tables.sh $(RELEASE_DIR)/kolvo data
 
 test-release: release
 	cd $(RELEASE_DIR) && ctest --output-on-failure -j$(JOBS)
@@ -97,17 +92,19 @@ libfuzz: deps
 bench: release
 	@for b in $(RELEASE_DIR)/bench_*; do echo "== $$b"; $$b; done
 
-install: release
+# The tables are installed with the other data: generated first when missing.
+install: release tables
 	DESTDIR="$(DESTDIR)" cmake --install $(RELEASE_DIR) --prefix "$(PREFIX)"
 	sed 's|^|$(DESTDIR)|' $(RELEASE_DIR)/install_manifest.txt > $(MANIFEST)
 
 uninstall:
 	@tools/uninstall.sh $(MANIFEST)
 
-# The Debian package, written to the parent directory, then checked.
+# The Debian packages (kolvo, and kolvo-data for the architecture-independent
+# data), written to the parent directory, then checked.
 deb:
 	dpkg-buildpackage -us -uc -b
-	lintian --fail-on error ../kolvo_*_$$(dpkg --print-architecture).deb
+	lintian --fail-on error,warning ../kolvo_*_$$(dpkg --print-architecture).deb ../kolvo-data_*_all.deb
 
 # Regenerates the shipped binary books (self-play; several minutes).
 books:

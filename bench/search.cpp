@@ -5,8 +5,11 @@
 // "--ref-ms N" sets the reference engines' time per position, "--own" skips
 // them, "--tt-size N" sets the entries per table, "--only NAME" searches one
 // rule set, "--repeat N" times each of Kolvo's searches N times (default 3)
-// and takes the median, as its searches are short next to the references'. The signature line sums the node counts, quiescence counts and
-// chosen moves: it changes exactly when the searches do.
+// and takes the median, as its searches are short next to the references'.
+// "--positions FILE" searches the positions of FILE instead, one a line:
+// "VARIANT DEPTH FEN" (crazyhouse hands in brackets after the board; lines
+// starting with "#" are comments). The signature line sums the node counts,
+// quiescence counts and chosen moves: it changes exactly when the searches do.
 #include <fcntl.h>
 #include <sched.h>
 #include <unistd.h>
@@ -15,6 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -140,6 +144,43 @@ long kolvo_search(const BenchCase& c, int depth, double* seconds, Move* best) {
     return node_count;
 }
 
+// Reads a positions file; exits with a message on a line it cannot read.
+std::vector<BenchCase> read_positions(const char* path, std::vector<std::string>& fens) {
+    std::vector<BenchCase> cases;
+    FILE* f = std::fopen(path, "r");
+    if (!f) {
+        std::fprintf(stderr, "bench_search: cannot open %s\n", path);
+        std::exit(2);
+    }
+    char line[512];
+    std::vector<std::pair<Variant, int>> heads;
+    while (std::fgets(line, sizeof line, f)) {
+        char name[32];
+        int depth = 0, used = 0;
+        if (line[0] == '#' || line[0] == '\n') continue;
+        if (std::sscanf(line, "%31s %d %n", name, &depth, &used) != 2 || depth < 1) {
+            std::fprintf(stderr, "bench_search: %s: cannot read %s", path, line);
+            std::exit(2);
+        }
+        Variant v = NORMAL;
+        if (!std::strcmp(name, "crazyhouse")) v = CRAZYHOUSE;
+        else if (!std::strcmp(name, "suicide")) v = SUICIDE;
+        else if (!std::strcmp(name, "losers")) v = LOSERS;
+        else if (std::strcmp(name, "normal")) {
+            std::fprintf(stderr, "bench_search: %s: unknown rule set %s\n", path, name);
+            std::exit(2);
+        }
+        std::string fen = line + used;
+        while (!fen.empty() && (fen.back() == '\n' || fen.back() == '\r')) fen.pop_back();
+        fens.push_back(fen);
+        heads.push_back({v, depth});
+    }
+    std::fclose(f);
+    for (size_t i = 0; i < heads.size(); i++)
+        cases.push_back({heads[i].first, fens[i].c_str(), nullptr, heads[i].second});
+    return cases;
+}
+
 struct Totals {
     long nodes = 0, fsf_nodes = 0, sf_nodes = 0;
     double seconds = 0, fsf_seconds = 0, sf_seconds = 0;
@@ -153,6 +194,7 @@ int main(int argc, char** argv) {
     int own_only = 0;
     int repeat = 3;
     const char* only = nullptr;
+    const char* positions = nullptr;
     for (int i = 1; i < argc; i++)
         if (!std::strcmp(argv[i], "--own")) own_only = 1;
     for (int i = 1; i + 1 < argc; i++) {
@@ -161,7 +203,11 @@ int main(int argc, char** argv) {
         if (!std::strcmp(argv[i], "--tt-size")) tt_size = std::atoi(argv[i + 1]);
         if (!std::strcmp(argv[i], "--only")) only = argv[i + 1];
         if (!std::strcmp(argv[i], "--repeat")) repeat = std::max(1, std::atoi(argv[i + 1]));
+        if (!std::strcmp(argv[i], "--positions")) positions = argv[i + 1];
     }
+    std::vector<std::string> fens;
+    const std::vector<BenchCase> cases =
+        positions ? read_positions(positions, fens) : std::vector<BenchCase>(std::begin(CASES), std::end(CASES));
     init_zobrist();
     {
         Silence quiet;
@@ -189,7 +235,7 @@ int main(int argc, char** argv) {
     Totals totals[5];
     long sig_nodes = 0, sig_qnodes = 0;
     uint32_t sig_moves = 0;
-    for (const auto& c : CASES) {
+    for (const auto& c : cases) {
         if (only && std::strcmp(only, variant_name(c.v))) continue;
         const int depth = c.depth + offset;
         double secs = 0;

@@ -16,6 +16,10 @@ input). ENGINE should be the sanitizer build. A session is a fault when:
   - a ping that the engine reads as a command gets no pong;
   - the position is inconsistent: after a refused "setboard", or after a
     legal move taken back with "undo", perft gives other counts than before.
+Every fourth session number also runs a UCI session (options, positions
+valid and broken, searches interrupted by isready, stop, ponderhit and other
+commands); it is a fault when it writes to standard error, exits with a status
+other than 0, hangs, or leaves an "isready" before its "quit" unanswered.
 Faulty sessions are written to the faults directory (raw input bytes, with
 the reason and the engine's output) and can be run again with --replay.
 The last line printed is the summary: sessions, lines, faults.
@@ -297,12 +301,89 @@ class Session:
         return data
 
 
+UCI_VARIANTS = ["chess", "crazyhouse", "bughouse", "suicide", "giveaway", "losers", "atomic", "",
+                "CRAZYHOUSE"]
+UCI_GO = ["go depth 2", "go depth 3", "go movetime 20", "go nodes 3000", "go wtime 500 btime 500",
+          "go wtime 300 btime 900 winc 10 binc 10 movestogo 3", "go infinite", "go ponder wtime 400 btime 400",
+          "go mate 2", "go depth 2 searchmoves e2e4 d2d4 P@e4 zz", "go wtime -5 btime 99999999999999999999 depth 4",
+          "go wtime 99999999999999999999 btime -5 depth 4",
+          "go", "go depth", "go movetime x", "go nodes -1 depth 2"]
+
+
+class UciSession:
+    """A UCI session: options, positions valid and broken, and searches
+    interrupted by isready, stop, ponderhit and other commands."""
+
+    def __init__(self, rng):
+        self.rng = rng
+        self.lines = []
+
+    def position(self):
+        rng = self.rng
+        moves = rng.choice(GAME_LINES)[:rng.randint(0, 12)] + [rng.choice(MOVES) for _ in range(rng.randint(0, 2))]
+        head = "position startpos" if rng.random() < 0.5 else "position fen " + a_fen(rng)
+        line = head + (" moves " + " ".join(moves) if moves or rng.random() < 0.1 else "")
+        return line if rng.random() < 0.9 else mutate(rng, line)
+
+    def build(self):
+        rng = self.rng
+        add = self.lines.append
+        add("uci")
+        for _ in range(rng.randint(2, 25)):
+            r = rng.random()
+            if r < 0.15:
+                add("setoption name UCI_Variant value " + rng.choice(UCI_VARIANTS))
+            elif r < 0.22:
+                add(rng.choice(["setoption name Hash value " + a_number(rng), "setoption name OwnBook value " +
+                                rng.choice(["true", "false", "x", ""]), "setoption name Nope value 1",
+                                "setoption name SuicideTables value true", "setoption", "setoption name"]))
+            elif r < 0.45:
+                add(self.position())
+            elif r < 0.75:
+                add(rng.choice(UCI_GO))
+                for _ in range(rng.randint(0, 3)):
+                    add(rng.choice(["isready", "isready", "stop", "ponderhit", self.position(), "ucinewgame",
+                                    garbage(rng)]))
+                if rng.random() < 0.8:
+                    add(rng.choice(["stop", "ponderhit", "stop"]))
+            elif r < 0.85:
+                add(rng.choice(["isready", "ucinewgame", "stop", "ponderhit", "debug on", "uci"]))
+            else:
+                add(garbage(rng))
+        add("isready")
+        add("quit")
+        ends = ["\r\n" if rng.random() < 0.1 else "\n" for _ in self.lines]
+        data = "".join(l + e for l, e in zip(self.lines, ends)).encode("latin-1")
+        if rng.random() < 0.15:
+            data = data[:rng.randrange(len(data) + 1)]  # end of input anywhere
+        return data
+
+
+def judge_uci(data, out, err, returncode, timed_out):
+    if timed_out:
+        return "hang"
+    if err:
+        return "standard error: " + err[:300].decode("latin-1")
+    if returncode != 0:
+        return "exit status %d" % returncode
+    # Every whole "isready" line before the "quit" is answered.
+    asked = 0
+    for line in data.split(b"\n")[:-1]:
+        line = line.rstrip(b"\r")
+        if line == b"quit":
+            break
+        asked += line == b"isready"
+    if out.count(b"readyok\n") < asked:
+        return "%d isready, %d readyok" % (asked, out.count(b"readyok\n"))
+    return None
+
+
 def pings_read_as_commands(data):
     """The pings the engine takes as commands, up to the "quit" (or the
     "exit" outside analysis) that ends it: the lines a "test" or "prove"
     reads as its answers are not commands. Also returns the exit status to
     expect: 1 when a line starting with "book" (a BinBook build, here always
-    without a PGN file) ends the program, as specified, else 0."""
+    without a PGN file) ends the program by design, else 0."""
     expected = []
     status = 0
     skip = 0
@@ -410,7 +491,7 @@ def prepare_dir(work, root):
 
 
 def worker(args):
-    engine, root, seed, first, count, timeout, faults_dir = args
+    engine, root, seed, first, count, timeout, faults_dir, uci_sessions = args
     work = tempfile.mkdtemp(prefix="kolvo-fuzz-")
     prepare_dir(work, root)
     found = []
@@ -419,19 +500,24 @@ def worker(args):
         for k in range(first, first + count):
             rng = random.Random("%d-%d" % (seed, k))
             s = Session(rng)
-            data = s.build()
-            lines += data.count(b"\n")
-            out, err, rc, timed_out = run_engine(engine, data, work, timeout)
-            why = judge(s.checks, data, out, err, rc, timed_out)
-            if why:
-                name = os.path.join(faults_dir, "session-%d-%d" % (seed, k))
-                os.makedirs(faults_dir, exist_ok=True)
-                with open(name + ".in", "wb") as f:
-                    f.write(data)
-                with open(name + ".txt", "wb") as f:
-                    f.write(why.encode("latin-1", "replace") + b"\n---- stderr\n" + err +
-                            b"\n---- stdout (last 4000 bytes)\n" + out[-4000:])
-                found.append((k, why))
+            runs = [("session", s.build(), lambda d, o, e, r, t, s=s: judge(s.checks, d, o, e, r, t))]
+            # Every fourth number also runs a UCI session, from its own seed.
+            if uci_sessions and k % 4 == 0:
+                runs.append(("uci-session", UciSession(random.Random("uci-%d-%d" % (seed, k))).build(),
+                             judge_uci))
+            for kind, data, judge_run in runs:
+                lines += data.count(b"\n")
+                out, err, rc, timed_out = run_engine(engine, data, work, timeout)
+                why = judge_run(data, out, err, rc, timed_out)
+                if why:
+                    name = os.path.join(faults_dir, "%s-%d-%d" % (kind, seed, k))
+                    os.makedirs(faults_dir, exist_ok=True)
+                    with open(name + ".in", "wb") as f:
+                        f.write(data)
+                    with open(name + ".txt", "wb") as f:
+                        f.write(why.encode("latin-1", "replace") + b"\n---- stderr\n" + err +
+                                b"\n---- stdout (last 4000 bytes)\n" + out[-4000:])
+                    found.append((k, kind + ": " + why))
     finally:
         shutil.rmtree(work, ignore_errors=True)
     return count, lines, found
@@ -447,6 +533,7 @@ def main():
     ap.add_argument("--timeout", type=float, default=60)
     ap.add_argument("--faults", default="fuzz-faults")
     ap.add_argument("--replay")
+    ap.add_argument("--no-uci", action="store_true", help="no UCI sessions (every fourth number adds one)")
     ap.add_argument("--progress", action="store_true", help="a line after every finished chunk")
     a = ap.parse_args()
     engine = os.path.abspath(a.engine)
@@ -467,7 +554,7 @@ def main():
     first = a.start
     while first < a.start + a.sessions:
         n = min(chunk, a.start + a.sessions - first)
-        tasks.append((engine, root, a.seed, first, n, a.timeout, os.path.abspath(a.faults)))
+        tasks.append((engine, root, a.seed, first, n, a.timeout, os.path.abspath(a.faults), not a.no_uci))
         first += n
     sessions = lines = 0
     faults = []

@@ -8,9 +8,12 @@ The four directories, relative to the prefix, are those the build installs to
 
 CHECK is one of:
   tree     install with DESTDIR, check the installed files, then uninstall
+  manual   the manual page generator on a README with every kind of marker
   options  --help, --version and refused arguments of the installed engine
   console  start the installed engine from an empty directory with a fresh
            HOME and play a short console game; check the per-user directory
+           (links to the installed data, copies of the files written in
+           place) and that a rebuilt book never writes the installed one
   xboard   one headless XBoard game between two installed engines started by
            the command of the plugin file (skipped without xboard/xvfb-run)
 """
@@ -68,9 +71,20 @@ def files_under(root):
     return out
 
 
-def shipped_data(source):
+def shipped_data(source, build):
+    """The installed data files, relative to the data directory, with the
+    file each is installed from: data/ less the run-time files, and tables
+    generated into the build directory."""
+    out = {}
     data = os.path.join(source, "data")
-    return {f for f in files_under(data) if not RUNTIME_FILE.match(os.path.basename(f))}
+    for f in files_under(data):
+        if not RUNTIME_FILE.match(os.path.basename(f)) and not re.search(r"\.tmp$|\.own\.", f):
+            out[f] = os.path.join(data, f)
+    stb = os.path.join(build, "stb")
+    for f in files_under(stb):
+        if f.endswith(".bin"):
+            out[os.path.join("stb", f)] = os.path.join(stb, f)
+    return out
 
 
 def run_engine(cmd, stdin_text, cwd, home, extra_env=None, timeout=120):
@@ -86,7 +100,8 @@ def check_tree(build, source, tmp):
     destdir = os.path.join(tmp, "stage")
     prefix = "/usr/local"
     root = install(build, prefix, destdir)
-    data = {os.path.join(DATA, f) for f in shipped_data(source)}
+    sources = shipped_data(source, build)
+    data = {os.path.join(DATA, f) for f in sources}
     expected = {BIN + "/kolvo", MAN + "/man6/kolvo.6", PLUGIN + "/kolvo.eng"} | data
     got = files_under(destdir + "/")
     got_rel = {os.path.relpath(os.path.join(destdir, g), root) for g in got}
@@ -94,8 +109,7 @@ def check_tree(build, source, tmp):
     check(got_rel == expected, "installed %s, expected %s" % (sorted(got_rel), sorted(expected)))
     check(os.access(os.path.join(root, BIN, "kolvo"), os.X_OK), "kolvo is not executable")
     for f in data:
-        with open(os.path.join(root, f), "rb") as a, \
-                open(os.path.join(source, "data", os.path.relpath(f, DATA)), "rb") as b:
+        with open(os.path.join(root, f), "rb") as a, open(sources[os.path.relpath(f, DATA)], "rb") as b:
             check(a.read() == b.read(), "%s differs from the source" % f)
 
     with open(os.path.join(root, PLUGIN, "kolvo.eng")) as f:
@@ -107,12 +121,7 @@ def check_tree(build, source, tmp):
     with open(man) as f:
         page = f.read()
     check(re.search(r'^\.TH KOLVO 6 ', page, re.M) is not None, "manual page without .TH")
-    with open(os.path.join(source, "README.md")) as f:
-        readme = f.read()
-    # Every README section meant for the manual is in it.
-    for m in re.finditer(r"^## (.*)\n(.*)", readme, re.M):
-        if m.group(2).strip() != "<!-- not in the manual -->":
-            check('.SH "%s"' % m.group(1).upper() in page, "section %r missing" % m.group(1))
+    check_manual_sections(page, os.path.join(source, "README.md"))
     if shutil.which("groff"):
         r = subprocess.run(["groff", "-t", "-man", "-Tutf8", "-ww", "-z", man],
                            stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
@@ -135,6 +144,121 @@ def check_tree(build, source, tmp):
     check(left == {MAN + "/man6/other.6"}, "left after uninstall: %s" % sorted(left))
     check(not os.path.exists(os.path.join(root, DATA)), "data directory left")
     check(os.path.isdir(os.path.join(root, MAN, "man6")), "foreign directory removed")
+
+
+# The sections of a manual page, in their usual order; the README's other
+# user sections come between COMMANDS and FILES.
+MAN_LEADING = ["NAME", "SYNOPSIS", "DESCRIPTION", "OPTIONS", "COMMANDS"]
+MAN_TRAILING = ["FILES", "ENVIRONMENT", "EXIT STATUS", "SEE ALSO"]
+SKIP_MARK = "<!-- not in the manual -->"
+
+
+def check_manual_sections(page, readme_path):
+    with open(readme_path) as f:
+        readme = f.read()
+    sections = [s.strip('"') for s in re.findall(r"^\.SH (.*)$", page, re.M)]
+    check(sections[:len(MAN_LEADING)] == MAN_LEADING and sections[-len(MAN_TRAILING):] == MAN_TRAILING,
+          "manual sections %s" % sections)
+    subsections = re.findall(r'^\.SS "(.*)"$', page, re.M)
+    # Every README section meant for the manual is in it, where its marker
+    # puts it; the developer sections are not.
+    for m in re.finditer(r"^(##|###) (.*)\n(.*)", readme, re.M):
+        level, heading, marker = m.group(1), m.group(2).replace("`", ""), m.group(3).strip()
+        place = re.fullmatch(r"<!-- manual: ([A-Z ]+) -->", marker)
+        if marker == SKIP_MARK:
+            check(heading.upper() not in sections and heading not in subsections,
+                  "developer section %r in the manual" % heading)
+        elif level == "###" or place:
+            check(heading in subsections, "subsection %r missing" % heading)
+        else:
+            check(heading.upper() in sections, "section %r missing" % heading)
+        if place:
+            at = page.index('.SS "%s"' % heading)
+            before = re.findall(r"^\.SH (.*)$", page[:at], re.M)
+            check(before[-1].strip('"') == place.group(1), "%r is not in %s" % (heading, place.group(1)))
+    see_also = page[page.index('.SH "SEE ALSO"'):].replace("\\-", "-")
+    for name in ("xboard(6)", "polyglot(6)", "fairy-stockfish(6)"):
+        check(name in see_also, "SEE ALSO without %s" % name)
+    check("\\-\\-search" in page[page.index('.SH "OPTIONS"'):page.index('.SH "COMMANDS"')],
+          "OPTIONS without --search")
+    # Build and test instructions stay in the README.
+    for word in ("make test", "ctest", "CMake", "check_layers", "bench_search"):
+        check(word not in page, "manual page mentions %r" % word)
+
+
+# A README with every kind of marker, and what its page must and must not say.
+MARKED_README = """# Title
+
+Intro text.
+
+## Later section
+
+Later text.
+
+## Dev section
+<!-- not in the manual -->
+
+Dev text.
+
+## Exit status
+
+- `0`: success text.
+
+## Placed section
+<!-- manual: DESCRIPTION -->
+
+Placed text.
+
+### Placed sub
+
+Placed sub text.
+
+## Options
+
+- `--flag`: flag text.
+
+<!-- not in the manual -->
+
+Hidden paragraph.
+
+Shown paragraph.
+
+### Dev sub
+<!-- not in the manual -->
+
+Dev sub text.
+
+### User sub
+
+User sub text.
+"""
+MARKED_PAGE = [
+    # (page lines in this order, texts the page must not hold)
+    ['.SH "DESCRIPTION"', "Intro text.", '.SS "Placed section"', "Placed text.", "\\fBPlaced sub\\fR",
+     "Placed sub text.", '.SH "OPTIONS"', "\\fB\\-\\-flag\\fR", "flag text.", "Shown paragraph.",
+     '.SS "User sub"', "User sub text.", '.SH "LATER SECTION"', "Later text.", '.SH "EXIT STATUS"',
+     "success text."],
+    ["Dev", "Hidden", '.SH "COMMANDS"', '.SH "FILES"'],
+]
+
+
+def check_manual(build, source, tmp):
+    readme = os.path.join(tmp, "README.md")
+    with open(readme, "w") as f:
+        f.write(MARKED_README)
+    page = os.path.join(tmp, "kolvo.6")
+    r = subprocess.run([sys.executable, os.path.join(source, "tools/readme2man.py"), readme,
+                        os.path.join(source, "src/interface/game.h"), page],
+                       stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+    check(r.returncode == 0, "readme2man failed:\n" + r.stdout)
+    with open(page) as f:
+        lines = f.read().split("\n")
+    at = 0
+    for want in MARKED_PAGE[0]:
+        check(want in lines[at:], "%r missing or out of order in:\n%s" % (want, "\n".join(lines)))
+        at = lines.index(want, at) + 1
+    for text in MARKED_PAGE[1]:
+        check(not any(text in ln for ln in lines), "%r in the page" % text)
 
 
 def check_options(build, source, tmp):
@@ -201,8 +325,17 @@ def check_console(build, source, tmp):
     check(out.count("Illegal move") == 0, "a move was refused:\n" + out)
     check(os.listdir(empty) == [], "files written in the current directory: %s"
           % os.listdir(empty))
-    expected = shipped_data(source) | {"standard.lrn", "bug.lrn", "suicide.lrn", "losers.lrn"}
+    learned = {"standard.lrn", "bug.lrn", "suicide.lrn", "losers.lrn"}
+    expected = set(shipped_data(source, build)) | learned
     check(files_under(user) == expected, "user directory holds %s" % sorted(files_under(user)))
+    # Only the files written in place are the user's; the others are links
+    # to the installed data, read where they lie.
+    own = {f for f in files_under(user) if not os.path.islink(os.path.join(user, f))}
+    check(own == learned | {"kolvo.rc"}, "user directory has copies of %s"
+          % sorted(own - learned - {"kolvo.rc"}))
+    for f in expected - own:
+        check(os.readlink(os.path.join(user, f)) == os.path.join(seed, f),
+              "%s links to %s" % (f, os.readlink(os.path.join(user, f))))
     check(oct(os.stat(os.path.join(home, ".local")).st_mode & 0o777) == "0o700",
           "created parent is not private")
 
@@ -215,6 +348,20 @@ def check_console(build, source, tmp):
     check("No standard learn file." not in out, "learning files not kept")
     with open(os.path.join(user, "kolvo.rc")) as f:
         check(f.read().endswith("# edited by the user\n"), "user's kolvo.rc replaced")
+
+    # A rebuilt book replaces its link with the user's own file; the
+    # installed book stays as it was.
+    pgn = os.path.join(tmp, "games.pgn")
+    with open(pgn, "w") as f:
+        f.write("".join('[Event "%d"]\n\n1. e4 e5 2. Nf3 Nc6 3. Bb5 a6 1-0\n\n' % i for i in range(6)))
+    with open(os.path.join(seed, "nbook.bin"), "rb") as f:
+        installed_book = f.read()
+    r = run_engine([kolvo], "book\n%s\n\nquit\n" % pgn, empty, home)
+    check(r.returncode == 0 and "Done." in r.stdout, "book build failed:\n" + r.stdout)
+    book = os.path.join(user, "nbook.bin")
+    check(os.path.isfile(book) and not os.path.islink(book), "rebuilt book is not the user's file")
+    with open(os.path.join(seed, "nbook.bin"), "rb") as f:
+        check(f.read() == installed_book, "the installed book was written")
 
     # XDG_DATA_HOME chooses the place.
     xdg = os.path.join(tmp, "xdg")
@@ -303,7 +450,7 @@ def main():
         BIN, DATA, MAN, PLUGIN = sys.argv[4:8]
     tmp = tempfile.mkdtemp(prefix="kolvo-install-")
     try:
-        {"tree": check_tree, "options": check_options, "console": check_console,
+        {"tree": check_tree, "manual": check_manual, "options": check_options, "console": check_console,
          "xboard": check_xboard}[what](os.path.abspath(build), os.path.abspath(source), tmp)
     finally:
         shutil.rmtree(tmp, ignore_errors=True)

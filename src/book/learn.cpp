@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "book/binbook.h"
+#include "platform/datadir.h"
 #include "platform/fileio.h"
 #include "position/board.h"
 #include "position/zobrist.h"
@@ -161,6 +162,11 @@ void load_learned_positions() {
 
 void learn_book(int outcome) {
     if (book_learn_count <= 0 || variant == BUGHOUSE) return;
+    // A book linked to the installed data is copied before it is written.
+    if (!own_copy(binbook_name(variant))) {
+        std::printf("Cannot copy %s to write it, not learning.\n", binbook_name(variant));
+        return;
+    }
     GDBM_FILE db = open_book_writer(binbook_name(variant));
     if (!db) {
         std::printf("No BinBook found, not learning.\n");

@@ -23,6 +23,8 @@ enum BookMark : unsigned char {
 extern char book_lines[MAX_BOOK_LINES][BOOK_LINE_CHARS + 1];
 extern unsigned char book_marks[MAX_BOOK_LINES][BOOK_MARK_MOVES];
 extern int book_line_count;
+// 0 keeps the root driver from playing book moves (text book and BinBook).
+extern int books_enabled;
 
 // File name of the text book of a rule set.
 const char* text_book_name(Variant v);

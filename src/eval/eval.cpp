@@ -100,17 +100,25 @@ void alloc_ecache() {
         std::printf("Eval cache size %d is too small, using 1 entry.\n", ecache_size);
         ecache_size = 1;
     }
-    unsigned long n = static_cast<unsigned long>(ecache_size);
-    void* block = alloc_table_block(n * sizeof(ECacheEntry));
-    if (!block) {
+    if (!resize_ecache(ecache_size)) {
         std::printf("Out of memory allocating ECache.\n");
         std::exit(1);
     }
+}
+
+int resize_ecache(int entries) {
+    if (entries < 1) entries = 1;
+    unsigned long n = static_cast<unsigned long>(entries);
+    void* block = alloc_table_block(n * sizeof(ECacheEntry));
+    if (!block) return 0;
+    free_ecache();
+    ecache_size = entries;
     ecache = static_cast<ECacheEntry*>(block);
     ecache_slots = static_cast<uint32_t>(n);
     ecache_mod_magic = UINT64_MAX / ecache_slots + 1;
     std::printf("Allocated %lu eval cache entries, totalling %lu bytes.\n", n,
                 n * static_cast<unsigned long>(sizeof(ECacheEntry)));
+    return 1;
 }
 
 void free_ecache() {

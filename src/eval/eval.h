@@ -46,6 +46,9 @@ void reset_ecache();
 // Allocates ecache_size entries (a size below 1 is raised to 1); on failure
 // prints "Out of memory allocating ECache." and exits with status 1.
 void alloc_ecache();
+// Replaces the cache by a zeroed one of the given entries (at least 1);
+// 0, with the old cache kept, when memory runs out.
+int resize_ecache(int entries);
 void free_ecache();
 
 // The "eval" command: computes the phase and prints "Eval: %d".

@@ -16,6 +16,7 @@
 #include "interface/edit.h"
 #include "interface/game.h"
 #include "interface/hint.h"
+#include "interface/options.h"
 #include "interface/tools.h"
 #include "partner/partner.h"
 #include "position/board.h"
@@ -208,6 +209,9 @@ const char* const HELP_LINES[] = {
     "  book               build this variant's BinBook from a PGN file (asks for it)",
     "  buildegtb          generate the suicide endgame tables",
     "  fritz              from now on 'new' keeps the tables and the books",
+    "Settings",
+    "  memory <MB>        size the hash tables and the evaluation cache together",
+    "  option <name>=<v>  OwnBook, Learning, SuicideTables (as XBoard sets them)",
     "Interface and bughouse",
     "  xboard / protover  switch to the xboard protocol",
     "  ping <n>           answer pong <n>",
@@ -690,8 +694,31 @@ int cmd_protover(char*) {
     std::printf("feature draw=0 sigint=0 sigterm=0 reuse=1 analyze=1\n");
     std::printf("feature myname=\"Kolvo %s\"\n", KOLVO_VERSION);
     std::printf("feature variants=\"normal,bughouse,crazyhouse,suicide,giveaway,losers\"\n");
+    std::printf("feature memory=1\n");
+    print_xboard_option_features(stdout);
     std::printf("feature colors=1 ics=0 name=0 pause=0 done=1\n");
     xboard_mode = 2;
+    return 1;
+}
+
+// "memory N": the tables' megabytes, shared as "Hash" shares them.
+int cmd_memory(char* line) {
+    int mb;
+    char why[OPTION_REASON_SIZE];
+    if (!number_at(line, 7, &mb)) std::printf("Error (memory needs a number of megabytes): %s\n", line);
+    else if (!set_table_megabytes(mb, why)) std::printf("Error (%s): %s\n", why, line);
+    return 1;
+}
+
+// "option NAME=VALUE" from the interface's settings dialogue.
+int cmd_option(char* line) {
+    const char* s = arg_at(line, 7);
+    const char* eq = std::strchr(s, '=');
+    char name[64], why[OPTION_REASON_SIZE];
+    const size_t n = eq ? static_cast<size_t>(eq - s) : std::strlen(s);
+    std::snprintf(name, sizeof name, "%.*s", static_cast<int>(n), s);
+    if (!eq) std::printf("Error (option needs NAME=VALUE): %s\n", line);
+    else if (!set_engine_option(FOR_XBOARD, name, eq + 1, why)) std::printf("Error (%s): %s\n", why, line);
     return 1;
 }
 
@@ -796,6 +823,8 @@ const Command COMMANDS[] = {
     {"protover", 0, PREFIX, cmd_protover},
     {"accepted", 0, PREFIX, cmd_nothing},
     {"rejected", 0, PREFIX, cmd_rejected},
+    {"memory", 0, PREFIX, cmd_memory},
+    {"option", 0, PREFIX, cmd_option},
     {"warranty", 0, PREFIX, cmd_warranty},
     {"distribution", 0, PREFIX, cmd_distribution},
     {"help", 0, EXACT, cmd_help},

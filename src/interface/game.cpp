@@ -15,6 +15,7 @@
 #include "interface/console.h"
 #include "interface/display.h"
 #include "interface/hint.h"
+#include "interface/uci.h"
 #include "partner/partner.h"
 #include "platform/clock.h"
 #include "position/board.h"
@@ -435,6 +436,7 @@ bool engine_moves_now() {
 
 void command_loop() {
     char line[LINE_SIZE] = "";
+    bool first_line = true;
     for (;;) {
         // A line read ahead (by the EPD runner) comes first: a search or a
         // ponder started before it could take the lines that follow it.
@@ -470,6 +472,9 @@ void command_loop() {
         // Lines the input poll read during a search come before the rest.
         if (!auto_mode && !take_first_held_line(line) && !read_line(stdin, line, LINE_SIZE))
             shutdown_engine();
+        // A session that opens with "uci" speaks UCI to its end.
+        if (first_line && std::strcmp(line, "uci") == 0) uci_session();
+        first_line = false;
 
         process_line(line);
     }

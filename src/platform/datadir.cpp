@@ -83,6 +83,11 @@ int installed_data_dir(const char* exe_path, char* out, size_t size) {
     return 1;
 }
 
+int is_private_data_file(const char* name) {
+    const size_t n = std::strlen(name);
+    return std::strcmp(name, RC_FILE) == 0 || (n > 4 && std::strcmp(name + n - 4, ".lrn") == 0);
+}
+
 int create_seeded_dir(const char* seed, const char* dir) {
     if (!make_parents(dir)) return 0;
     char tmp[4096];
@@ -90,20 +95,53 @@ int create_seeded_dir(const char* seed, const char* dir) {
     if (n < 0 || n >= static_cast<int>(sizeof tmp)) return 0;
     std::error_code ec;
     fs::remove_all(tmp, ec);
-    fs::copy(seed, tmp, fs::copy_options::recursive, ec);
-    if (!ec) {
-        // Installed files may be read-only; the copies must take the
-        // learning files, books and tables the engine writes.
-        fs::permissions(tmp, fs::perms::owner_all, fs::perm_options::add, ec);
-        for (fs::recursive_directory_iterator it(tmp, ec), end; !ec && it != end; it.increment(ec))
-            fs::permissions(it->path(),
-                            it->is_directory(ec) ? fs::perms::owner_all : fs::perms::owner_write,
-                            fs::perm_options::add, ec);
+    ec.clear();
+    const fs::path from = fs::absolute(seed, ec);
+    if (!ec && !fs::is_directory(from, ec)) ec = std::make_error_code(std::errc::not_a_directory);
+    if (!ec) fs::create_directory(tmp, ec);
+    if (!ec) fs::permissions(tmp, fs::perms::owner_all, fs::perm_options::add, ec);
+    // The files the engine writes in place are copied, owner-writable;
+    // everything else is linked to the installed file.
+    for (fs::recursive_directory_iterator it(from, ec), end; !ec && it != end; it.increment(ec)) {
+        const fs::path to = fs::path(tmp) / it->path().lexically_relative(from);
+        if (it->is_directory(ec)) {
+            fs::create_directory(to, ec);
+            if (!ec) fs::permissions(to, fs::perms::owner_all, fs::perm_options::add, ec);
+        } else if (is_private_data_file(it->path().filename().c_str())) {
+            fs::copy_file(it->path(), to, ec);
+            if (!ec) fs::permissions(to, fs::perms::owner_read | fs::perms::owner_write,
+                                     fs::perm_options::add, ec);
+        } else {
+            fs::create_symlink(it->path(), to, ec);
+        }
     }
     if (!ec) fs::rename(tmp, dir, ec);
     if (ec) {
         std::error_code ignored;
         fs::remove_all(tmp, ignored);
+        return 0;
+    }
+    return 1;
+}
+
+int own_copy(const char* path) {
+    struct stat st;
+    if (::lstat(path, &st) != 0) return errno == ENOENT ? 1 : 0;
+    if (!S_ISLNK(st.st_mode)) return 1;
+    char tmp[4096];
+    int n = std::snprintf(tmp, sizeof tmp, "%s.own.%ld", path, static_cast<long>(::getpid()));
+    if (n < 0 || n >= static_cast<int>(sizeof tmp)) return 0;
+    std::error_code ec;
+    fs::remove(tmp, ec);
+    ec.clear();
+    // The copy follows the link; the rename then replaces the link itself.
+    fs::copy_file(path, tmp, ec);
+    if (!ec) fs::permissions(tmp, fs::perms::owner_read | fs::perms::owner_write,
+                             fs::perm_options::add, ec);
+    if (!ec) fs::rename(tmp, path, ec);
+    if (ec) {
+        std::error_code ignored;
+        fs::remove(tmp, ignored);
         return 0;
     }
     return 1;

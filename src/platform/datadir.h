@@ -3,8 +3,9 @@
 // Kolvo reads and writes its files in the current directory. A directory
 // holding "kolvo.rc" is always kept. Otherwise, when the data installed with
 // the program is found next to it, the per-user data directory is used:
-// created and seeded from the installed data the first time, made the
-// current directory, and announced in one line.
+// created the first time with links to the installed data and copies of the
+// files written in place, made the current directory, and announced in one
+// line.
 #pragma once
 
 #include <cstddef>
@@ -19,10 +20,25 @@ int user_data_dir(const char* xdg_data_home, const char* home, char* out, size_t
 // directory does not exist.
 int installed_data_dir(const char* exe_path, char* out, size_t size);
 
-// Creates dir (and its parents) as a copy of the tree at seed. The copy is
-// made beside dir and renamed into place, so a failed seeding leaves no
-// half-filled directory. Returns 0 on failure.
+// 1 for the files of the data directory that the engine writes in place
+// (kolvo.rc, which the user may edit, and the learning files *.lrn).
+int is_private_data_file(const char* name);
+
+// Creates dir (and its parents) from the tree at seed: its subdirectories
+// as directories, the files is_private_data_file names as owner-writable
+// copies, every other file as a symbolic link to the file in seed (those
+// the engine writes are replaced by a new file renamed over the link, or
+// first copied with own_copy). The tree is made beside dir and renamed into
+// place, so a failed seeding leaves no half-filled directory. Returns 0 on
+// failure.
 int create_seeded_dir(const char* seed, const char* dir);
+
+// Makes path a regular file of the user's before it is written in place:
+// a symbolic link is replaced by a copy of the file it points to (written
+// beside it and renamed over the link), so a write never reaches the
+// installed file. Returns 1 when path is not a link or is missing, or after
+// the copy; 0 when the copy could not be made.
+int own_copy(const char* path);
 
 // Decides the working directory as described above and changes to it.
 // Prints at most one line; prints nothing when the current directory holds

@@ -18,6 +18,7 @@
 #include "search/timecontrol.h"
 #include "search/tt.h"
 #include "stb/build.h"
+#include "search/ucisearch.h"
 #include "stb/stb.h"
 
 Move pn_move;
@@ -746,6 +747,7 @@ Move pn_check_move(Move m) {
     while (root->proof != 0 && root->disproof != 0 && pn_pool_room()) {
         if (!step_from(root)) break;
         pn_iters += 1;
+        if ((pn_iters & (PN_CLOCK_STEPS - 1)) == 0 && uci_mode) uci_poll();
         if ((pn_iters & (PN_CLOCK_STEPS - 1)) == 0 && time_is_up(start)) break;
     }
     std::printf("P: %d D: %d N: %d S: %d Mem: %2.2fM Iters: %d\n", root->proof, root->disproof, pn_nodes,

@@ -10,6 +10,7 @@
 #include "search/search.h"
 #include "search/timecontrol.h"
 #include "search/tt.h"
+#include "search/ucisearch.h"
 
 int post_thinking;
 
@@ -93,6 +94,10 @@ bool is_on_board(const Move& m) {
 }
 
 void print_short_line(int score, Move* move, const char* mark) {
+    if (uci_mode) {
+        print_uci_info(score, mark[0] == '?' ? " upperbound" : " lowerbound", move);
+        return;
+    }
     print_head(score);
     unmake_move(move, 0);
     char san[SAN_SIZE];
@@ -106,6 +111,10 @@ void print_short_line(int score, Move* move, const char* mark) {
 void append_tt_line(int n, char* text) { append_table_continuation(n, text, false); }
 
 void print_pv_line(int score) {
+    if (uci_mode) {
+        print_uci_info(score, "", nullptr);
+        return;
+    }
     print_head(score);
     Move first = pv_table[1][1];
     bool taken_back = pv_len[1] > 1 && is_on_board(first);

@@ -21,7 +21,7 @@ int qsearch(int alpha, int beta, int qdepth) {
     // Step 1. Node state
     pv_len[ply] = ply;
     // Step 2. Clock and input
-    if ((node_count & CHECK_INTERVAL_MASK) == 0 && check_time_and_input()) return 0;
+    if (node_count >= next_check && check_time_and_input()) return 0;
 
     // Step 3. Depth limit
     if (qdepth <= 0 || ply > search_depth_limit()) {

@@ -21,6 +21,7 @@
 #include "stb/stb.h"
 
 long node_count, qnode_count;
+long next_check = CHECK_INTERVAL_MASK + 1;
 long null_tries, null_cuts, threat_exts, check_exts, recapture_exts;
 long drop_reductions, futility_prunes, fail_highs, first_fail_highs;
 long egtb_probes, egtb_hits;
@@ -236,6 +237,7 @@ void update_killers(int p, const Move& m) {
 }
 
 int check_time_and_input() {
+    next_check = node_count + CHECK_INTERVAL_MASK + 1;
     if (input_pending()) {
         stop_search = 1;
         return 1;
@@ -261,7 +263,7 @@ int search(int alpha, int beta, int depth, int is_null) {
     KOLVO_CHECK(alpha < beta);
     KOLVO_CHECK((node_count & BOARD_CHECK_MASK) != 0 || check_board(0));
     // Step 1. Clock and input
-    if ((node_count & CHECK_INTERVAL_MASK) == 0 && check_time_and_input()) return 0;
+    if (node_count >= next_check && check_time_and_input()) return 0;
 
     // Step 2. Node state
     const int alpha0 = alpha;
@@ -454,6 +456,7 @@ int search(int alpha, int beta, int depth, int is_null) {
 
 void reset_search_stats() {
     node_count = 0;
+    next_check = CHECK_INTERVAL_MASK + 1;
     qnode_count = 0;
     egtb_probes = 0;
     egtb_hits = 0;

@@ -31,6 +31,11 @@ extern int restarts;
 
 // Nodes between two clock and input checks, less one.
 constexpr int CHECK_INTERVAL_MASK = 8191;
+// node_count at which the searches next check the clock and the input;
+// each check sets the next one interval later (a count compared, since
+// node_count does not pass every value: some nodes are counted after their
+// call, and leaves taken back).
+extern long next_check;
 
 // Search statistics, reset by think.
 extern long node_count, qnode_count;

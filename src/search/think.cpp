@@ -24,6 +24,7 @@
 #include "search/search.h"
 #include "search/timecontrol.h"
 #include "search/tt.h"
+#include "search/ucisearch.h"
 
 int legal_root_moves;
 int root_best_score;
@@ -107,7 +108,7 @@ int count_legal_root_moves(Move* list) {
         legal_root_moves = 0;
         for (int i = 0; i < count; i++) {
             make_move(list, i);
-            if (check_legal(list, i, checked)) {
+            if (check_legal(list, i, checked) && root_move_allowed(list[i])) {
                 legal_root_moves += 1;
                 last = i;
             }
@@ -302,13 +303,15 @@ std::optional<Move> single_legal_move(Pass& p) {
 }
 
 std::optional<Move> book_move() {
-    if (restarts == 0 && book_ply < BOOK_PLIES && !analyze_mode && !pondering) {
+    if (restarts == 0 && book_ply < BOOK_PLIES && !analyze_mode && !pondering && books_enabled &&
+        search_move_count == 0) {
         Move m = choose_book_move();
         if (m.target == 0) m = probe_binbook();
         if (m.target != 0) {
             char san[32];
             move_to_san(san, m);
             std::printf("0 0 0 0 %s (Book Move)\n", san);
+            report_book_move(m);
             time_bank += CS_PER_SECOND * tc_increment;
             return m;
         }
@@ -339,7 +342,8 @@ void proof_number_search() {
         clear_tt_deep();
         std::memset(root_lost, 0, sizeof root_lost);
         all_root_lost = 0;
-        if (!pondering && (variant == LOSERS || (variant == SUICIDE && num_pieces > PN_SUICIDE_PIECES))) {
+        if (!pondering && search_move_count == 0 &&
+            (variant == LOSERS || (variant == SUICIDE && num_pieces > PN_SUICIDE_PIECES))) {
             pn_time_budget = static_cast<int>(time_budget * PN_SHARE);
             pn_think();
         } else {
@@ -595,6 +599,7 @@ Move root_search(int alpha, int beta, int depth) {
         if (i < 0) break;
         // Moves proven lost are skipped while another remains
         if (!all_root_lost && root_lost[i] && (variant == SUICIDE || variant == LOSERS)) continue;
+        if (!root_move_allowed(list[i])) continue;
 
         make_move(list, i);
         hash_history[game_ply + 1] = hash;

@@ -7,6 +7,7 @@
 #include "position/board.h"
 #include "search/search.h"
 #include "search/timecontrol.h"
+#include "search/ucisearch.h"
 
 int xboard_mode;
 int ponder_enabled = 1;
@@ -138,6 +139,7 @@ int input_polled() {
 }
 
 int input_pending() {
+    if (uci_mode) return uci_poll();
     if (!input_polled()) return 0;
     if (held_lines_stop()) return 1;
     if (!input_waiting(stdin)) return 0;

@@ -58,18 +58,27 @@ void free_tt() {
 void alloc_tt() {
     free_tt();
     if (tt_size < 1) tt_size = 1;
-    size_t n = static_cast<size_t>(tt_size);
-    tt_lines = static_cast<TTLine*>(alloc_table_block(n * sizeof(TTLine)));
-    if (!tt_lines) {
+    if (!resize_tt(tt_size)) {
         std::printf("Out of memory allocating hashtables.\n");
         std::exit(1);
     }
+}
+
+int resize_tt(int entries) {
+    if (entries < 1) entries = 1;
+    size_t n = static_cast<size_t>(entries);
+    void* block = alloc_table_block(n * sizeof(TTLine));
+    if (!block) return 0;
+    free_tt();
+    tt_lines = static_cast<TTLine*>(block);
+    tt_size = entries;
     tt_slots = static_cast<uint32_t>(tt_size);
     tt_mod_magic = UINT64_MAX / tt_slots + 1;
     std::printf("Allocated 2*%d hash entries, totalling %lu bytes.\n", tt_size,
                 static_cast<unsigned long>(n * 40));
     std::printf("Allocated %d quiescenthash entries, totalling %lu bytes.\n", tt_size,
                 static_cast<unsigned long>(n * 20));
+    return 1;
 }
 
 void clear_tt() {

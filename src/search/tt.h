@@ -93,6 +93,9 @@ void clear_qtt();
 // Allocates the three tables zeroed (releasing earlier ones) and prints the
 // sizes; ends the program with status 1 when memory runs out.
 void alloc_tt();
+// Replaces the three tables by zeroed ones of the given entries (at least 1)
+// and prints the sizes; 0, with the old tables kept, when memory runs out.
+int resize_tt(int entries);
 void free_tt();
 // Zeroes tt_deep and tt_always.
 void clear_tt();

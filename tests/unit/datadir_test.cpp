@@ -80,33 +80,98 @@ TEST(DataDir, InstalledDataIsFoundBesideTheExecutable) {
     EXPECT_EQ(installed_data_dir(nullptr, out, sizeof out), 0);
 }
 
-TEST(DataDir, SeedingCopiesTheTreeWritableAndNeverHalfway) {
+TEST(DataDir, SeedingLinksTheReadFilesCopiesTheWrittenOnesAndNeverHalfway) {
     TempDir t;
     fs::path seed = t.path / "seed";
     write_file(seed / "kolvo.rc", "300000\n");
+    write_file(seed / "nbook.bin", "book");
+    write_file(seed / "standard.lrn", "learned");
     write_file(seed / "stb" / "2pieces.bin", "tables");
     fs::permissions(seed / "kolvo.rc", fs::perms::owner_read | fs::perms::group_read);
+    fs::permissions(seed / "stb", fs::perms::owner_read | fs::perms::owner_exec);
     fs::path dir = t.path / "home" / ".local" / "share" / "kolvo";
 
     ASSERT_EQ(create_seeded_dir(seed.c_str(), dir.c_str()), 1);
-    EXPECT_EQ(read_file(dir / "kolvo.rc"), "300000\n");
-    EXPECT_EQ(read_file(dir / "stb" / "2pieces.bin"), "tables");
-    EXPECT_NE(fs::status(dir / "kolvo.rc").permissions() & fs::perms::owner_write,
-              fs::perms::none);
+    struct Entry {
+        const char* name;
+        int linked;
+        const char* text;
+    } entries[] = {
+        {"kolvo.rc", 0, "300000\n"},
+        {"standard.lrn", 0, "learned"},
+        {"nbook.bin", 1, "book"},
+        {"stb/2pieces.bin", 1, "tables"},
+    };
+    for (const Entry& e : entries) {
+        SCOPED_TRACE(e.name);
+        EXPECT_EQ(fs::is_symlink(dir / e.name), e.linked != 0);
+        if (e.linked) {
+            EXPECT_EQ(fs::read_symlink(dir / e.name), fs::canonical(seed / e.name));
+        } else {
+            EXPECT_NE(fs::status(dir / e.name).permissions() & fs::perms::owner_write, fs::perms::none);
+        }
+        EXPECT_EQ(read_file(dir / e.name), e.text);
+    }
+    // The table directory is the user's: tables written there replace links.
+    EXPECT_FALSE(fs::is_symlink(dir / "stb"));
+    EXPECT_NE(fs::status(dir / "stb").permissions() & fs::perms::owner_write, fs::perms::none);
     EXPECT_EQ(fs::status(t.path / "home" / ".local").permissions() & fs::perms::all,
               fs::perms::owner_all);
-    int entries = 0;
-    for (const auto& e : fs::directory_iterator(dir.parent_path())) entries += e.exists();
-    EXPECT_EQ(entries, 1);  // no temporary copy left beside it
+    int count = 0;
+    for (const auto& e : fs::directory_iterator(dir.parent_path())) count += e.exists();
+    EXPECT_EQ(count, 1);  // no temporary tree left beside it
 
     // A directory that is already there is not overwritten.
     write_file(dir / "kolvo.rc", "mine\n");
     EXPECT_EQ(create_seeded_dir(seed.c_str(), dir.c_str()), 0);
     EXPECT_EQ(read_file(dir / "kolvo.rc"), "mine\n");
+    EXPECT_EQ(read_file(seed / "kolvo.rc"), "300000\n");
 
     // A seed that cannot be read leaves nothing behind.
     fs::path other = t.path / "other" / "kolvo";
     EXPECT_EQ(create_seeded_dir((t.path / "missing").c_str(), other.c_str()), 0);
     EXPECT_FALSE(fs::exists(other));
     EXPECT_TRUE(fs::is_empty(other.parent_path()));
+    fs::permissions(seed / "stb", fs::perms::owner_all, fs::perm_options::add);
+}
+
+TEST(DataDir, OwnCopyReplacesALinkAndLeavesItsTargetAlone) {
+    TempDir t;
+    fs::path seed = t.path / "seed.bin";
+    write_file(seed, "installed");
+    fs::permissions(seed, fs::perms::owner_read | fs::perms::group_read);
+    fs::path link = t.path / "book.bin";
+    fs::create_symlink(seed, link);
+    fs::path plain = t.path / "plain.bin";
+    write_file(plain, "mine");
+    fs::path dangling = t.path / "gone.bin";
+    fs::create_symlink(t.path / "nowhere", dangling);
+
+    struct Case {
+        fs::path path;
+        int ok;
+        int exists;
+        const char* text;
+    } cases[] = {
+        {link, 1, 1, "installed"},
+        {plain, 1, 1, "mine"},
+        {t.path / "missing.bin", 1, 0, ""},
+        {dangling, 0, 0, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(own_copy(c.path.c_str()), c.ok);
+        EXPECT_FALSE(fs::is_symlink(c.path) && c.ok);
+        EXPECT_EQ(fs::exists(c.path), c.exists != 0);
+        if (c.exists) {
+            EXPECT_EQ(read_file(c.path), c.text);
+        }
+    }
+    // The copy is writable, and writing it leaves the installed file as it was.
+    std::ofstream(link) << "learned";
+    EXPECT_EQ(read_file(link), "learned");
+    EXPECT_EQ(read_file(seed), "installed");
+    int count = 0;
+    for (const auto& e : fs::directory_iterator(t.path)) count += e.path().string().find(".own.") != std::string::npos;
+    EXPECT_EQ(count, 0);
 }

@@ -578,6 +578,24 @@ TEST_F(Learning, BookLearningReportsWhatItCannotDo) {
     variant = NORMAL;
 }
 
+TEST_F(Learning, LinkedBookLearnsInACopyAndNeverWritesThrough) {
+    // A per-user data directory links the books to the installed data.
+    std::filesystem::create_directory("installed");
+    make_book("installed/nbook.bin", {{7, 10, 0}});
+    const Bytes before = read_file("installed/nbook.bin");
+    std::filesystem::create_symlink(std::filesystem::absolute("installed/nbook.bin"), "nbook.bin");
+    remember({{7, 0}});
+    EXPECT_EQ(learn_result(1), "Learning opening 7, played 10, old score 0, new score 5\n");
+    EXPECT_FALSE(std::filesystem::is_symlink("nbook.bin"));
+    EXPECT_EQ(book_learned("nbook.bin", 7), 5);
+    EXPECT_EQ(read_file("installed/nbook.bin"), before);
+    // A link to nothing is reported, and nothing is created.
+    std::filesystem::remove("nbook.bin");
+    std::filesystem::create_symlink("installed/none.bin", "nbook.bin");
+    EXPECT_EQ(learn_result(1), "Cannot copy nbook.bin to write it, not learning.\n");
+    EXPECT_FALSE(std::filesystem::exists("installed/none.bin"));
+}
+
 TEST_F(Learning, OnlyTheLastSevenBookPositionsLearn) {
     std::vector<BookRecord> recs;
     for (uint32_t k = 10; k < 19; k++) recs.push_back({k * 2, 1000, 0});

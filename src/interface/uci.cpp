@@ -1,0 +1,535 @@
+#include "interface/uci.h"
+
+#include <cctype>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+
+#include "book/learn.h"
+#include "book/textbook.h"
+#include "eval/eval.h"
+#include "interface/commands.h"
+#include "interface/game.h"
+#include "interface/options.h"
+#include "partner/partner.h"
+#include "platform/protocol_out.h"
+#include "position/attacks.h"
+#include "position/board.h"
+#include "position/holdings.h"
+#include "position/makemove.h"
+#include "position/movegen.h"
+#include "position/notation.h"
+#include "position/zobrist.h"
+#include "proof/pn.h"
+#include "search/search.h"
+#include "search/think.h"
+#include "search/timecontrol.h"
+#include "search/tt.h"
+#include "search/ucisearch.h"
+
+namespace {
+
+// A time limit that never runs out in practice (centiseconds, about a
+// month), small enough that the clock arithmetic stays within int.
+constexpr long FOREVER_CS = INT_MAX / 8;
+constexpr long MAX_CLOCK_MS = FOREVER_CS * 10;
+
+// The last "position" command that set a position up; a refused one
+// brings it back.
+char last_position[UCI_LINE_SIZE] = "position startpos";
+int position_given;
+// The largest clock seen since the game began: the base time of the
+// control, which the time allocation compares the clock with.
+long clock_base_cs;
+
+// ---- words ----
+
+const char* skip_blanks(const char* p) {
+    while (*p == ' ' || *p == '\t' || *p == '\r') p++;
+    return p;
+}
+
+// Copies the next blank-separated word into word (size bytes) and returns
+// the text after it; an empty word at the end.
+const char* next_word(const char* p, char* word, size_t size) {
+    p = skip_blanks(p);
+    size_t n = 0;
+    while (*p && *p != ' ' && *p != '\t' && *p != '\r') {
+        if (n + 1 < size) word[n++] = *p;
+        p++;
+    }
+    word[n] = '\0';
+    return p;
+}
+
+void info_string(const char* text) { uci_send("info string %s", text); }
+
+// ---- position ----
+
+bool is_piece_letter(char c) { return c != '\0' && std::strchr("pnbrqkPNBRQK", c) != nullptr; }
+
+// Why the FEN text cannot be a position of the rule set; null when it can.
+// The board may carry the hands in brackets.
+const char* fen_problem(const char* fen) {
+    const char* p = skip_blanks(fen);
+    int rank = 8, file = 0, kings[2] = {0, 0};
+    for (; *p && *p != ' ' && *p != '['; p++) {
+        const char c = *p;
+        if (c == '/') {
+            if (file != 8) return "a rank does not have 8 squares";
+            if (--rank < 1) return "more than 8 ranks";
+            file = 0;
+        } else if (c >= '1' && c <= '8') {
+            file += c - '0';
+        } else if (is_piece_letter(c)) {
+            if ((c == 'p' || c == 'P') && (rank == 1 || rank == 8)) return "a pawn on the first or last rank";
+            if (c == 'K') kings[WHITE]++;
+            if (c == 'k') kings[BLACK]++;
+            file += 1;
+        } else if (c != '~') {
+            return "an unknown piece letter";
+        }
+        if (file > 8) return "a rank has more than 8 squares";
+    }
+    if (rank != 1 || file != 8) return "the board does not have 8 ranks of 8 squares";
+    if (*p == '[') {
+        for (p++; *p != ']'; p++)
+            if (!*p || !(std::strchr("pnbrqPNBRQ-", *p))) return "an unreadable hand";
+        p++;
+    }
+    if (variant != SUICIDE && (kings[WHITE] != 1 || kings[BLACK] != 1)) return "not one king of each colour";
+    char word[16];
+    p = next_word(p, word, sizeof word);
+    if (std::strcmp(word, "w") != 0 && std::strcmp(word, "b") != 0) return "no side to move (w or b)";
+    p = next_word(p, word, sizeof word);
+    if (word[0] && std::strcmp(word, "-") != 0)
+        for (const char* c = word; *c; c++)
+            if (!std::strchr("KQkq", *c)) return "unreadable castling rights";
+    p = next_word(p, word, sizeof word);
+    if (word[0] && std::strcmp(word, "-") != 0 &&
+        !(std::strlen(word) == 2 && word[0] >= 'a' && word[0] <= 'h' && (word[1] == '3' || word[1] == '6')))
+        return "an unreadable en passant square";
+    return nullptr;
+}
+
+// Sets the position of a "position" line up; quiet replays say nothing.
+// Returns 0, with the position undefined, when the line has no position
+// that can be set up; an illegal move ends the moves applied.
+int apply_position(const char* line, bool quiet) {
+    char word[UCI_LINE_SIZE];
+    const char* p = next_word(line, word, sizeof word);  // "position"
+    p = next_word(p, word, sizeof word);
+    if (std::strcmp(word, "startpos") == 0) {
+        init_game();
+        compute_hash();
+    } else if (std::strcmp(word, "fen") == 0) {
+        p = skip_blanks(p);
+        const char* moves = std::strstr(p, " moves");
+        size_t len = moves ? static_cast<size_t>(moves - p) : std::strlen(p);
+        char fen[UCI_LINE_SIZE];
+        std::snprintf(fen, sizeof fen, "%.*s", static_cast<int>(len), p);
+        const char* problem = fen_problem(fen);
+        if (problem) {
+            if (!quiet) uci_send("info string bad FEN '%s': %s; position unchanged", fen, problem);
+            return 0;
+        }
+        // Without brackets the hands are empty.
+        char full[UCI_LINE_SIZE + 4];
+        const char* rest = std::strpbrk(fen, " [");
+        if (rest && *rest == '[') std::snprintf(full, sizeof full, "%s", fen);
+        else
+            std::snprintf(full, sizeof full, "%.*s[]%s", static_cast<int>(rest ? rest - fen : std::strlen(fen)),
+                          fen, rest ? rest : "");
+        init_game();
+        if (!read_fen(full)) {
+            if (!quiet) uci_send("info string bad FEN '%s': %s; position unchanged", fen, fen_refusal());
+            return 0;
+        }
+        // The half-move clock (the fifth field), when the FEN gives it.
+        char field[UCI_LINE_SIZE];
+        const char* f = fen;
+        for (int i = 0; i < 5; i++) f = next_word(f, field, sizeof field);
+        if (field[0] >= '0' && field[0] <= '9') {
+            const long half = std::strtol(field, nullptr, 10);
+            fifty = half > 100 ? 100 : static_cast<int>(half);
+        }
+        p = moves ? moves : p + len;
+    } else {
+        if (!quiet) uci_send("info string position needs startpos or fen, not '%s'", word);
+        return 0;
+    }
+    game_ply = 0;
+    hash_history[0] = hash;
+    game_result = RESULT_NONE;
+
+    p = next_word(p, word, sizeof word);
+    if (std::strcmp(word, "moves") == 0) {
+        for (p = next_word(p, word, sizeof word); word[0]; p = next_word(p, word, sizeof word)) {
+            Move m;
+            if (game_ply >= MAX_GAME_PLY) {
+                if (!quiet) uci_send("info string game record full (%d plies): moves from %s ignored", MAX_GAME_PLY, word);
+                break;
+            }
+            if (!match_move_text(word, &m)) {
+                if (!quiet) uci_send("info string illegal move %s: the position is the one before it", word);
+                break;
+            }
+            record_game_move(m, word);
+        }
+    } else if (word[0] && !quiet) {
+        uci_send("info string '%s' ignored after the position", word);
+    }
+    pn_root_black = white_to_move ? 0 : 1;
+    return 1;
+}
+
+void cmd_position(const char* line) {
+    if (apply_position(line, false)) {
+        std::snprintf(last_position, sizeof last_position, "%s", line);
+        position_given = 1;
+    } else if (!apply_position(last_position, true)) {
+        apply_position("position startpos", true);
+    }
+}
+
+// ---- go ----
+
+constexpr long NOT_GIVEN = LONG_MIN;
+
+struct GoLimits {
+    // By colour (BLACK 0, WHITE 1), milliseconds; NOT_GIVEN when absent.
+    long time[2] = {NOT_GIVEN, NOT_GIVEN}, inc[2] = {0, 0};
+    long movestogo = 0, movetime = NOT_GIVEN, depth = 0, nodes = 0, mate = 0;
+    bool infinite = false, ponder = false;
+};
+
+long clamp_long(long v, long lo, long hi) { return v < lo ? lo : (v > hi ? hi : v); }
+
+// The number after a keyword (0 when there is none); huge values are held
+// to the long range.
+long number_word(const char** p) {
+    char word[32];
+    *p = next_word(*p, word, sizeof word);
+    const long v = std::strtol(word, nullptr, 10);
+    return v == NOT_GIVEN ? v + 1 : v;
+}
+
+// Reads the moves after "searchmoves" that are legal here; returns the
+// text after them.
+const char* read_search_moves(const char* p) {
+    search_move_count = 0;
+    for (;;) {
+        char word[32];
+        const char* after = next_word(p, word, sizeof word);
+        Move m;
+        if (!word[0] || !is_move_text(word)) return p;
+        if (match_move_text(word, &m)) {
+            if (search_move_count < MAX_MOVES) search_moves[search_move_count++] = m;
+        } else {
+            uci_send("info string searchmoves: %s is not a legal move here", word);
+        }
+        p = after;
+    }
+}
+
+void parse_go(const char* line, GoLimits* g) {
+    char word[32];
+    const char* p = next_word(line, word, sizeof word);  // "go"
+    bool moves_asked = false;
+    for (p = next_word(p, word, sizeof word); word[0]; p = next_word(p, word, sizeof word)) {
+        if (std::strcmp(word, "wtime") == 0) g->time[WHITE] = number_word(&p);
+        else if (std::strcmp(word, "btime") == 0) g->time[BLACK] = number_word(&p);
+        else if (std::strcmp(word, "winc") == 0) g->inc[WHITE] = number_word(&p);
+        else if (std::strcmp(word, "binc") == 0) g->inc[BLACK] = number_word(&p);
+        else if (std::strcmp(word, "movestogo") == 0) g->movestogo = number_word(&p);
+        else if (std::strcmp(word, "movetime") == 0) g->movetime = number_word(&p);
+        else if (std::strcmp(word, "depth") == 0) g->depth = number_word(&p);
+        else if (std::strcmp(word, "nodes") == 0) g->nodes = number_word(&p);
+        else if (std::strcmp(word, "mate") == 0) g->mate = number_word(&p);
+        else if (std::strcmp(word, "infinite") == 0) g->infinite = true;
+        else if (std::strcmp(word, "ponder") == 0) g->ponder = true;
+        else if (std::strcmp(word, "searchmoves") == 0) {
+            p = read_search_moves(p);
+            moves_asked = true;
+        } else uci_send("info string go: '%s' ignored", word);
+    }
+    if (moves_asked && search_move_count == 0) uci_send("info string searchmoves: no legal move given, all are searched");
+}
+
+// Puts the clock of "go" where the time allocation reads it, as the
+// xboard commands "level", "time" and "otim" would.
+void set_clock(const GoLimits& g) {
+    const int me = white_to_move ? WHITE : BLACK;
+    const long own = clamp_long(g.time[me], 0, MAX_CLOCK_MS) / 10;
+    const long opp = g.time[1 - me] != NOT_GIVEN ? clamp_long(g.time[1 - me], 0, MAX_CLOCK_MS) / 10 : own;
+    time_left = static_cast<int>(own);
+    opp_time_left = static_cast<int>(opp);
+    tc_increment = static_cast<int>(clamp_long(g.inc[me], 0, 100000000) / 1000);
+    time_bank = 0;
+    if (own > clock_base_cs) clock_base_cs = own;
+    if (opp > clock_base_cs) clock_base_cs = opp;
+    if (g.movestogo > 0) {
+        // The moves left share the clock as the moves of a control share its base.
+        moves_per_tc = static_cast<int>(clamp_long(g.movestogo, 1, 10000));
+        tc_minutes = 0;
+        tc_seconds = static_cast<int>(own / 100);
+    } else {
+        moves_per_tc = 0;
+        tc_minutes = static_cast<int>(clock_base_cs / 6000);
+        tc_seconds = static_cast<int>(clock_base_cs % 6000 / 100);
+    }
+}
+
+bool is_no_move(const Move& m) { return m.from == dummy_move.from && m.target == dummy_move.target; }
+
+// Index of m (any move when m is no move) among the legal moves here, -1
+// when it is not one; list receives the moves. Works at the current ply.
+int legal_index(Move* list, const Move& m) {
+    const int checked = variant == SUICIDE ? 0 : in_check();
+    const int n = gen_rule_moves(list, checked);
+    int found = -1;
+    for (int i = 0; i < n && found < 0; i++) {
+        make_move(list, i);
+        if (check_legal(list, i, checked) && (is_no_move(m) || same_move(list[i], m))) found = i;
+        unmake_move(list, i);
+    }
+    captures = 0;  // suicide generation leaves it set when captures exist
+    return found;
+}
+
+int root_legal_index(Move* list, const Move& m) {
+    ply = 1;
+    const int i = legal_index(list, m);
+    ply = 0;
+    return i;
+}
+
+// The reply the search expects after best: the principal variation's
+// second move, else the table's move, when it is legal.
+bool ponder_move(const Move& best, Move* reply) {
+    Move list[MAX_MOVES];
+    ply = 1;
+    const int i = legal_index(list, best);
+    if (i < 0) {
+        ply = 0;
+        return false;
+    }
+    make_move(list, i);
+    Move replies[MAX_MOVES];
+    bool ok = false;
+    if (pv_len[1] > 2 && same_move(pv_table[1][1], best)) {
+        const int j = legal_index(replies, pv_table[1][2]);
+        if (j >= 0) *reply = replies[j], ok = true;
+    }
+    if (!ok) {
+        int score = 0, move = -1, threat = 0, null_ok = 1;
+        const int found = probe_tt(&score, -MATE, MATE, &move, &threat, &null_ok, 0);
+        if (found != TT_MISS) {
+            Move any[MAX_MOVES];
+            const int checked = variant == SUICIDE ? 0 : in_check();
+            const int n = gen_rule_moves(any, checked);
+            captures = 0;
+            if (move >= 0 && move < n) {
+                const int j = legal_index(replies, any[move]);
+                if (j >= 0) *reply = replies[j], ok = true;
+            }
+        }
+    }
+    unmake_move(list, i);
+    ply = 0;
+    return ok;
+}
+
+// What the proof-number search found, for the interface.
+void report_proof_result(const Move& best) {
+    if (variant != SUICIDE && variant != LOSERS) return;
+    char text[MOVE_TEXT_SIZE];
+    uci_move_text(text, best);
+    if (pn_forced_win) uci_send("info string proof-number search: forced win with %s", text);
+    if (restarts > 0) uci_send("info string proof-number search refuted %d move(s); playing %s", restarts, text);
+    if (all_root_lost) uci_send("info string proof-number search: every move loses");
+}
+
+void cmd_go(const char* line) {
+    uci_reset_search_input();
+    GoLimits g;
+    parse_go(line, &g);
+    if (!position_given) info_string("no position given: searching the current one (the initial position)");
+
+    const bool clock = g.time[white_to_move ? WHITE : BLACK] != NOT_GIVEN;
+    if (clock) set_clock(g);
+    const int saved_depth = max_depth;
+    if (g.depth > 0) max_depth = static_cast<int>(clamp_long(g.depth, 1, MAX_SEARCH_DEPTH));
+    // A mate the depth shows is not always found at that depth; the search
+    // ends as soon as it has one.
+    if (g.mate > 0) max_depth = static_cast<int>(clamp_long(2 * g.mate + 2, 1, MAX_SEARCH_DEPTH));
+    if (g.nodes > 0) node_limit = g.nodes;
+    const bool limited = g.depth > 0 || g.mate > 0 || g.nodes > 0;
+    // Without clock, time or limit, "go" searches until "stop".
+    const bool infinite = g.infinite || (!clock && g.movetime == NOT_GIVEN && !limited && !g.ponder);
+    if (g.movetime != NOT_GIVEN) fixed_move_time = static_cast<int>(clamp_long(g.movetime / 10, 1, FOREVER_CS));
+    else if (infinite || !clock) fixed_move_time = static_cast<int>(FOREVER_CS);
+    else fixed_move_time = 0;
+
+    computer_side = white_to_move;
+    game_result = RESULT_NONE;
+    sitting = 0;
+    play_fast = 0;
+    move_requested = 0;
+    analyze_mode = infinite ? 1 : 0;
+    pondering = g.ponder ? 1 : 0;
+    // The budget of the move once the ponder move is played, and the proof
+    // checks that go with it.
+    ponderhit_budget = fixed_move_time ? fixed_move_time : allocate_time();
+    if (g.ponder) pn_time_budget = static_cast<int>(ponderhit_budget * 0.3333333333333333);
+
+    Move best = think();
+    ply = 0;
+    const bool ponder_miss = pondering && uci_stop;
+    pondering = 0;
+    analyze_mode = 0;
+    if (infinite || g.ponder) uci_wait_for_release(g.ponder ? 1 : 0);
+    max_depth = saved_depth;
+    fixed_move_time = 0;
+
+    Move list[MAX_MOVES];
+    if (is_no_move(best) || !root_move_allowed(best) || root_legal_index(list, best) < 0) {
+        // Stopped before a move was chosen, or a draw or result found at the
+        // root (the interface decides): the variation's move, else a legal one.
+        const int i = is_no_move(pv_table[1][1]) ? -1 : root_legal_index(list, pv_table[1][1]);
+        best = i >= 0 && root_move_allowed(list[i]) ? list[i] : dummy_move;
+        for (int k = 0; is_no_move(best) && k < search_move_count; k++)
+            if (root_legal_index(list, search_moves[k]) >= 0) best = search_moves[k];
+        if (is_no_move(best)) {
+            const int any = root_legal_index(list, dummy_move);
+            if (any >= 0) best = list[any];
+        }
+    }
+    node_limit = 0;
+    search_move_count = 0;
+    if (is_no_move(best)) {
+        uci_send("bestmove 0000");
+        return;
+    }
+    if (!ponder_miss) report_proof_result(best);
+    char text[MOVE_TEXT_SIZE], reply_text[MOVE_TEXT_SIZE];
+    uci_move_text(text, best);
+    Move reply;
+    if (ponder_move(best, &reply)) {
+        uci_move_text(reply_text, reply);
+        uci_send("bestmove %s ponder %s", text, reply_text);
+    } else {
+        uci_send("bestmove %s", text);
+    }
+}
+
+// ---- the other commands ----
+
+void apply_pending_hash() {
+    if (!pending_hash_mb) return;
+    char why[OPTION_REASON_SIZE];
+    if (!set_table_megabytes(pending_hash_mb, why)) uci_send("info string Hash: %s", why);
+    pending_hash_mb = 0;
+}
+
+void cmd_uci() {
+    uci_send("id name Kolvo %s", KOLVO_VERSION);
+    uci_send("id author the Kolvo developers");
+    print_uci_options(uci_out);
+    std::fflush(uci_out);
+    uci_send("uciok");
+}
+
+void cmd_setoption(const char* line) {
+    // setoption name NAME [value VALUE]; the name may hold blanks.
+    const char* p = skip_blanks(line + std::strlen("setoption"));
+    if (std::strncmp(p, "name", 4) != 0 || (p[4] != ' ' && p[4] != '\0')) {
+        info_string("setoption needs 'name'");
+        return;
+    }
+    p = skip_blanks(p + 4);
+    const char* v = std::strstr(p, " value ");
+    const size_t name_len = v ? static_cast<size_t>(v - p) : std::strlen(p);
+    char name[128], value[256] = "";
+    std::snprintf(name, sizeof name, "%.*s", static_cast<int>(name_len), p);
+    for (size_t n = std::strlen(name); n > 0 && (name[n - 1] == ' ' || name[n - 1] == '\r'); n--) name[n - 1] = '\0';
+    if (v) {
+        std::snprintf(value, sizeof value, "%s", skip_blanks(v + 7));
+        for (size_t n = std::strlen(value); n > 0 && (value[n - 1] == ' ' || value[n - 1] == '\r'); n--)
+            value[n - 1] = '\0';
+    }
+    char why[OPTION_REASON_SIZE];
+    if (!set_engine_option(FOR_UCI, name, value, why)) {
+        uci_send("info string %s", why);
+        return;
+    }
+    if (compare_nocase(name, "UCI_Variant") == 0) {
+        std::snprintf(last_position, sizeof last_position, "position startpos");
+        position_given = 0;
+    }
+}
+
+void cmd_ucinewgame() {
+    apply_pending_hash();
+    init_game();
+    compute_hash();
+    clear_tt();
+    reset_ecache();
+    load_text_book();
+    game_ply = 0;
+    hash_history[0] = hash;
+    book_learn_count = 0;
+    win_announced = 0;
+    clock_base_cs = 0;
+    std::snprintf(last_position, sizeof last_position, "position startpos");
+    position_given = 0;
+}
+
+}  // namespace
+
+void uci_begin() {
+    std::snprintf(last_position, sizeof last_position, "position startpos");
+    position_given = 0;
+    clock_base_cs = 0;
+    uci_mode = 1;
+    xboard_mode = 2;  // an interface is attached: its clock rules apply
+    post_thinking = 1;
+    display_on = 0;
+    force_mode = 1;
+    uci_reset_search_input();
+}
+
+int uci_command(const char* line) {
+    char word[32];
+    next_word(line, word, sizeof word);
+    if (!word[0]) return 1;
+    if (std::strcmp(word, "uci") == 0) cmd_uci();
+    else if (std::strcmp(word, "isready") == 0) {
+        apply_pending_hash();
+        uci_send("readyok");
+    } else if (std::strcmp(word, "setoption") == 0) cmd_setoption(skip_blanks(line));
+    else if (std::strcmp(word, "ucinewgame") == 0) cmd_ucinewgame();
+    else if (std::strcmp(word, "position") == 0) cmd_position(line);
+    else if (std::strcmp(word, "go") == 0) {
+        cmd_go(line);
+        if (uci_quit) return 0;
+    } else if (std::strcmp(word, "quit") == 0) return 0;
+    else if (std::strcmp(word, "stop") == 0 || std::strcmp(word, "ponderhit") == 0 ||
+             std::strcmp(word, "debug") == 0 || std::strcmp(word, "register") == 0) {
+        // Nothing to stop or to play on; no debug output; no registration.
+    } else uci_send("info string unknown command '%s'", word);
+    return 1;
+}
+
+void uci_session() {
+    uci_out = take_standard_output();
+    uci_begin();
+    uci_command("uci");
+    static char line[UCI_LINE_SIZE];
+    for (;;) {
+        if (!uci_take_queued_line(line) && !read_line(stdin, line, UCI_LINE_SIZE)) break;
+        if (!uci_command(line)) break;
+    }
+    shutdown_engine();
+}

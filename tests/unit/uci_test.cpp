@@ -1,0 +1,338 @@
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "book/textbook.h"
+#include "eval/eval.h"
+#include "interface/config.h"
+#include "interface/options.h"
+#include "interface/uci.h"
+#include "loop_fixture.h"
+#include "position/board.h"
+#include "position/holdings.h"
+#include "position/notation.h"
+#include "search/search.h"
+#include "search/tt.h"
+#include "search/ucisearch.h"
+
+namespace {
+
+// A UCI session driven line by line: standard input is an empty pipe (what
+// a search polls), the session's lines are collected apart from the
+// engine's other output.
+class Uci : public ::testing::Test {
+protected:
+    int saved_fd = -1, write_fd = -1;
+    char* text = nullptr;
+    size_t text_size = 0;
+
+    void SetUp() override {
+        reset_loop_state();
+        int p[2];
+        ASSERT_EQ(pipe(p), 0);
+        std::fflush(stdin);
+        saved_fd = dup(0);
+        ASSERT_GE(dup2(p[0], 0), 0);
+        close(p[0]);
+        write_fd = p[1];
+        std::setvbuf(stdin, nullptr, _IONBF, 0);
+        std::clearerr(stdin);
+        uci_begin();
+    }
+    void TearDown() override {
+        close(write_fd);
+        dup2(saved_fd, 0);
+        close(saved_fd);
+        std::clearerr(stdin);
+        uci_mode = 0;
+        uci_out = stdout;
+        reset_loop_state();
+        books_enabled = 1;
+        learning_enabled = 0;
+    }
+
+    // The UCI lines answering one command.
+    std::string uci(const char* line) {
+        uci_out = open_memstream(&text, &text_size);
+        testing::internal::CaptureStdout();
+        uci_command(line);
+        testing::internal::GetCapturedStdout();
+        std::fclose(uci_out);
+        uci_out = stdout;
+        std::string s(text, text_size);
+        std::free(text);
+        text = nullptr;
+        return s;
+    }
+};
+
+struct Placement {
+    int board[BOARD_SIZE];
+    int holding[2][16];
+    int white_to_move;
+};
+
+Placement placement() {
+    Placement p;
+    std::memcpy(p.board, board, sizeof p.board);
+    std::memcpy(p.holding, holding, sizeof p.holding);
+    p.white_to_move = white_to_move;
+    return p;
+}
+
+bool same_placement(const Placement& a, const Placement& b) {
+    return std::memcmp(a.board, b.board, sizeof a.board) == 0 &&
+           std::memcmp(a.holding, b.holding, sizeof a.holding) == 0 && a.white_to_move == b.white_to_move;
+}
+
+// The placement of a FEN read directly (hands cleared first).
+Placement placement_of(const char* fen) {
+    init_game();
+    EXPECT_TRUE(read_fen(fen)) << fen;
+    return placement();
+}
+
+TEST_F(Uci, PositionCommands) {
+    struct Case {
+        const char* variant;
+        const char* line;
+        const char* expected_fen;  // null: the position before the line stays
+        const char* message;       // expected in the answer; "" for none
+    };
+    const Case cases[] = {
+        {"chess", "position startpos moves e2e4 e7e5 g1f3",
+         "rnbqkbnr/pppp1ppp/8/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R b KQkq - 1 2", ""},
+        // Drops, hands in brackets, a capture going into the hand.
+        {"crazyhouse", "position fen rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR[Qn] w KQkq - 0 1 moves Q@e6 d7e6",
+         "rnbqkbnr/ppp1pppp/4p3/8/8/8/PPPPPPPP/RNBQKBNR[nq] w KQkq - 0 2", ""},
+        // A promoted piece goes back to the hand as a pawn.
+        {"crazyhouse", "position fen 4k2r/8/8/8/8/8/8/4K2Q~[] b - - 0 1 moves h8h1",
+         "4k3/8/8/8/8/8/8/4K2r[p] w - - 0 2", ""},
+        // Without brackets the hands are empty.
+        {"crazyhouse", "position fen 4k3/8/8/8/8/8/8/4K3 w - - 0 1", "4k3/8/8/8/8/8/8/4K3[] w - - 0 1", ""},
+        {"suicide", "position fen 8/8/8/8/8/8/1p6/8 b - - 0 1 moves b2b1k", "8/8/8/8/8/8/8/1k6[] w - - 0 2", ""},
+        // An illegal move ends the moves: the position before it stays.
+        {"chess", "position startpos moves e2e4 e7e5 e1e3 g1f3",
+         "rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR w KQkq - 0 2", "illegal move e1e3"},
+        {"chess", "position startpos moves P@e4", "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",
+         "illegal move P@e4"},
+        {"losers", "position startpos moves e2e4 d7d5 g1f3",
+         "rnbqkbnr/ppp1pppp/8/3p4/4P3/8/PPPP1PPP/RNBQKBNR w KQkq - 0 2", "illegal move g1f3"},
+        {"suicide", "position fen r3k2r/pppppppp/8/8/8/8/PPPPPPPP/R3K2R w KQkq - 0 1 moves e1g1",
+         "r3k2r/pppppppp/8/8/8/8/PPPPPPPP/R3K2R w KQkq - 0 1", "illegal move e1g1"},
+        // Unreadable positions leave the last one in place.
+        {"chess", "position fen hello world", nullptr, "bad FEN"},
+        {"chess", "position fen rnbqkbnr/pppppppp/9/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", nullptr, "bad FEN"},
+        {"chess", "position fen rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP w KQkq - 0 1", nullptr, "bad FEN"},
+        {"chess", "position fen 8/8/8/8/8/8/8/4K3 w - - 0 1", nullptr, "not one king of each colour"},
+        {"chess", "position fen P3k3/8/8/8/8/8/8/4K3 w - - 0 1", nullptr, "a pawn on the first or last rank"},
+        {"chess", "position fen 4k3/8/8/8/8/8/8/4K3 x - - 0 1", nullptr, "no side to move"},
+        {"crazyhouse", "position fen 4k3/8/8/8/8/8/8/4K3[Kx] w - - 0 1", nullptr, "an unreadable hand"},
+        {"chess", "position fen", nullptr, "bad FEN"},
+        {"chess", "position sideways", nullptr, "startpos or fen"},
+        {"chess", "position", nullptr, "startpos or fen"},
+    };
+    for (const Case& c : cases) {
+        char option[64];
+        std::snprintf(option, sizeof option, "setoption name UCI_Variant value %s", c.variant);
+        EXPECT_EQ(uci(option), "");
+        uci("position startpos moves d2d4");
+        const Placement before = placement();
+        const std::string answer = uci(c.line);
+        const Placement after = placement();
+        if (c.message[0]) {
+            EXPECT_NE(answer.find(c.message), std::string::npos) << c.line << "\n" << answer;
+        } else {
+            EXPECT_EQ(answer, "") << c.line;
+        }
+        if (c.expected_fen) {
+            EXPECT_TRUE(same_placement(after, placement_of(c.expected_fen))) << c.line;
+        } else {
+            EXPECT_TRUE(same_placement(after, before)) << c.line;
+        }
+    }
+}
+
+TEST_F(Uci, FenHalfMoveClockCounts) {
+    uci("position fen 4k3/8/8/8/8/8/8/4K2R w K - 37 60 moves h1h2");
+    EXPECT_EQ(fifty, 38);
+    uci("position fen 4k3/8/8/8/8/8/8/4K2R w K - 4000 60");
+    EXPECT_EQ(fifty, 100);
+    uci("position fen 4k3/8/8/8/8/8/8/4K2R w K -");
+    EXPECT_EQ(fifty, 0);
+}
+
+TEST_F(Uci, OptionsRefuseBadValuesAndKeepTheOldOnes) {
+    struct Case {
+        const char* line;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"setoption name Nope value 1", "no option 'Nope'"},
+        {"setoption name OwnBook value maybe", "OwnBook takes true or false, not 'maybe'"},
+        {"setoption name OwnBook", "OwnBook takes true or false, not ''"},
+        {"setoption name Hash value 0", "Hash takes a whole number from 1 to"},
+        {"setoption name Hash value 12abc", "Hash takes a whole number"},
+        {"setoption name Hash value 99999999999999999999", "Hash takes a whole number"},
+        {"setoption name UCI_Variant value atomic", "UCI_Variant takes one of chess crazyhouse"},
+        {"setoption value 3", "setoption needs 'name'"},
+        {"nonsense", "unknown command 'nonsense'"},
+    };
+    const int tt_before = tt_size;
+    for (const Case& c : cases) {
+        const std::string answer = uci(c.line);
+        EXPECT_EQ(answer.rfind("info string ", 0), 0u) << c.line;
+        EXPECT_NE(answer.find(c.message), std::string::npos) << c.line << "\n" << answer;
+    }
+    EXPECT_EQ(books_enabled, 1);
+    EXPECT_EQ(variant, NORMAL);
+    uci("isready");
+    EXPECT_EQ(tt_size, tt_before);
+}
+
+TEST_F(Uci, OptionsApply) {
+    EXPECT_EQ(uci("setoption name ownbook value FALSE"), "");
+    EXPECT_EQ(books_enabled, 0);
+    EXPECT_EQ(uci("setoption name Learning value true"), "");
+    EXPECT_EQ(learning_enabled, 1);
+    EXPECT_EQ(uci("setoption name UCI_Variant value giveaway"), "");
+    EXPECT_EQ(variant, SUICIDE);
+    EXPECT_EQ(giveaway, 1);
+    // Hash waits for isready, then splits as the default configuration does.
+    const int tt_before = tt_size;
+    EXPECT_EQ(uci("setoption name Hash value 4"), "");
+    EXPECT_EQ(tt_size, tt_before);
+    EXPECT_EQ(uci("isready"), "readyok\n");
+    const long unit = 3 * static_cast<long>(sizeof(TTLine)) + 2 * static_cast<long>(sizeof(ECacheEntry));
+    EXPECT_EQ(tt_size, 3 * (4L << 20) / unit);
+    EXPECT_EQ(ecache_size, 2 * (4L << 20) / unit);
+    EXPECT_NE(uci("uci").find("option name Hash type spin default 4 min 1"), std::string::npos);
+}
+
+// The move of a "bestmove" answer (the last line), "" when there is none.
+std::string best_of(const std::string& answer) {
+    const size_t at = answer.rfind("bestmove ");
+    if (at == std::string::npos) return "";
+    const std::string rest = answer.substr(at + 9);
+    return rest.substr(0, rest.find_first_of(" \n"));
+}
+
+TEST_F(Uci, GoLimitsAndClocks) {
+    struct Case {
+        const char* position;  // null: none given since the session began
+        const char* go;
+        const char* message;   // expected in the answer; "" for none
+        const char* best;      // expected move; "" for any legal one
+    };
+    const Case cases[] = {
+        {nullptr, "go depth 2", "no position given", ""},
+        {"position startpos", "go wtime -100 btime -100", "", ""},
+        {"position startpos", "go wtime -99999999999999999999 btime -1", "", ""},
+        {"position startpos", "go wtime 99999999999999999999 btime 5 winc -7 depth 2", "", ""},
+        {"position startpos", "go movetime -5 depth 1", "", ""},
+        {"position startpos", "go nodes 1", "", ""},
+        {"position startpos", "go depth 3 searchmoves a2a3", "", "a2a3"},
+        {"position startpos", "go depth 3 searchmoves h2h4 zz9", "", "h2h4"},
+        {"position startpos", "go depth 2 searchmoves e7e5", "searchmoves: e7e5 is not a legal move here", ""},
+        {"position fen 6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - - 0 1", "go mate 1", "score mate 1", "d1d8"},
+        {"position startpos", "go depth 2 sideways", "go: 'sideways' ignored", ""},
+        // No legal move: the interface ends the game.
+        {"position fen 6k1/5ppp/8/8/8/8/5PPP/3r2K1 w - - 0 1", "go depth 2", "", "0000"},
+    };
+    for (const Case& c : cases) {
+        if (c.position) uci(c.position);
+        const std::string answer = uci(c.go);
+        if (c.message[0]) {
+            EXPECT_NE(answer.find(c.message), std::string::npos) << c.go << "\n" << answer;
+        }
+        const std::string best = best_of(answer);
+        if (c.best[0]) {
+            EXPECT_EQ(best, c.best) << c.go;
+        } else {
+            Move m;
+            EXPECT_TRUE(match_move_text(best.c_str(), &m)) << c.go << ": " << best;
+        }
+        EXPECT_GE(time_left, 0) << c.go;
+        EXPECT_GE(tc_increment, 0) << c.go;
+        EXPECT_EQ(node_limit, 0) << c.go;
+        EXPECT_EQ(search_move_count, 0) << c.go;
+    }
+}
+
+TEST_F(Uci, ClockMapsOntoTheTimeAllocation) {
+    // The same clock as "level 0 5 2", "time 30000", "otim 30000" under xboard.
+    uci("position startpos");
+    uci("go wtime 300000 btime 300000 winc 2000 binc 2000 depth 1");
+    EXPECT_EQ(moves_per_tc, 0);
+    EXPECT_EQ(tc_minutes, 5);
+    EXPECT_EQ(tc_seconds, 0);
+    EXPECT_EQ(tc_increment, 2);
+    EXPECT_EQ(time_left, 30000);
+    EXPECT_EQ(opp_time_left, 30000);
+    const int uci_budget = allocate_time();
+    run_line("level 0 5 2");
+    run_line("time 30000");
+    run_line("otim 30000");
+    EXPECT_EQ(allocate_time(), uci_budget);
+    // Moves to go share the clock as the moves of a control share its base.
+    uci("go wtime 60000 btime 1000 movestogo 20 depth 1");
+    EXPECT_EQ(moves_per_tc, 20);
+    EXPECT_EQ(time_left, 6000);
+    time_bank = 0;  // what that search saved; every "go" starts without it
+    EXPECT_EQ(allocate_time(), 6000 / 20 - 100);
+}
+
+}  // namespace
+
+namespace {
+
+// The xboard side of the same settings: lines as the loop hands them over
+// (lower-cased).
+TEST(XboardOptions, OptionAndMemoryCommands) {
+    reset_loop_state();
+    xboard_mode = 2;
+    struct Case {
+        const char* line;
+        int* var;
+        int expected;
+        const char* answer;  // expected in the output; "" for none
+    };
+    const Case cases[] = {
+        {"option Learning=1", &learning_enabled, 1, ""},
+        {"option learning=off", &learning_enabled, 0, ""},
+        {"option ownbook=0", &books_enabled, 0, ""},
+        {"option ownbook=2", &books_enabled, 0, "Error (OwnBook takes true or false, not '2')"},
+        {"option ownbook=1", &books_enabled, 1, ""},
+        // UCI-only settings: xboard has "variant" and "memory" for them.
+        {"option uci_variant=losers", &books_enabled, 1, "Error (no option 'uci_variant')"},
+        {"option hash=8", &books_enabled, 1, "Error (no option 'hash')"},
+    };
+    for (const Case& c : cases) {
+        const std::string out = run_line(c.line);
+        EXPECT_EQ(variant, NORMAL) << c.line;
+        EXPECT_EQ(*c.var, c.expected) << c.line;
+        if (c.answer[0]) {
+            EXPECT_NE(out.find(c.answer), std::string::npos) << c.line << "\n" << out;
+        } else {
+            EXPECT_EQ(out, "") << c.line;
+        }
+    }
+    run_line("memory 2");
+    const long unit = 3 * static_cast<long>(sizeof(TTLine)) + 2 * static_cast<long>(sizeof(ECacheEntry));
+    EXPECT_EQ(tt_size, 3 * (2L << 20) / unit);
+    EXPECT_EQ(table_megabytes(), 2);
+    const int kept = tt_size;
+    EXPECT_NE(run_line("memory -1").find("Error"), std::string::npos);
+    EXPECT_EQ(tt_size, kept);
+    xboard_mode = 0;
+    books_enabled = 1;
+    learning_enabled = 0;
+}
+
+}  // namespace

@@ -705,14 +705,14 @@ int cmd_protover(char*) {
 int cmd_memory(char* line) {
     int mb;
     char why[OPTION_REASON_SIZE];
-    if (!number_at(line, 7, &mb)) std::printf("Error (memory needs a number of megabytes): %s\n", line);
+    if (!number_after(line, "memory", &mb)) std::printf("Error (memory needs a number of megabytes): %s\n", line);
     else if (!set_table_megabytes(mb, why)) std::printf("Error (%s): %s\n", why, line);
     return 1;
 }
 
 // "option NAME=VALUE" from the interface's settings dialogue.
 int cmd_option(char* line) {
-    const char* s = arg_at(line, 7);
+    const char* s = arg_after(line, "option");
     const char* eq = std::strchr(s, '=');
     char name[64], why[OPTION_REASON_SIZE];
     const size_t n = eq ? static_cast<size_t>(eq - s) : std::strlen(s);

@@ -443,19 +443,20 @@ void cmd_uci() {
 
 void cmd_setoption(const char* line) {
     // setoption name NAME [value VALUE]; the name may hold blanks.
+    constexpr size_t NAME_WORD = sizeof "name" - 1, VALUE_WORD = sizeof " value " - 1;
     const char* p = skip_blanks(line + std::strlen("setoption"));
-    if (std::strncmp(p, "name", 4) != 0 || (p[4] != ' ' && p[4] != '\0')) {
+    if (std::strncmp(p, "name", NAME_WORD) != 0 || (p[NAME_WORD] != ' ' && p[NAME_WORD] != '\0')) {
         info_string("setoption needs 'name'");
         return;
     }
-    p = skip_blanks(p + 4);
+    p = skip_blanks(p + NAME_WORD);
     const char* v = std::strstr(p, " value ");
     const size_t name_len = v ? static_cast<size_t>(v - p) : std::strlen(p);
     char name[128], value[256] = "";
     std::snprintf(name, sizeof name, "%.*s", static_cast<int>(name_len), p);
     for (size_t n = std::strlen(name); n > 0 && (name[n - 1] == ' ' || name[n - 1] == '\r'); n--) name[n - 1] = '\0';
     if (v) {
-        std::snprintf(value, sizeof value, "%s", skip_blanks(v + 7));
+        std::snprintf(value, sizeof value, "%s", skip_blanks(v + VALUE_WORD));
         for (size_t n = std::strlen(value); n > 0 && (value[n - 1] == ' ' || value[n - 1] == '\r'); n--)
             value[n - 1] = '\0';
     }

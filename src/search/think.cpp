@@ -296,7 +296,7 @@ std::optional<Move> single_legal_move(Pass& p) {
     p.root_count = num_moves;
     fallback = last_legal >= 0 ? list[last_legal] : dummy_move;
     if (variant != BUGHOUSE && !pondering && legal_root_moves == 1) {
-        time_bank += CS_PER_SECOND * tc_increment;
+        bank_time(static_cast<long long>(CS_PER_SECOND) * tc_increment);
         return fallback;
     }
     return std::nullopt;
@@ -312,7 +312,7 @@ std::optional<Move> book_move() {
             move_to_san(san, m);
             std::printf("0 0 0 0 %s (Book Move)\n", san);
             report_book_move(m);
-            time_bank += CS_PER_SECOND * tc_increment;
+            bank_time(static_cast<long long>(CS_PER_SECOND) * tc_increment);
             return m;
         }
     }
@@ -487,7 +487,7 @@ void report_restarts(const Move& best) {
 void update_clock() {
     int used = elapsed_cs(read_clock(), search_start);
     std::printf("Used time : %d\n", used);
-    if (moves_per_tc != 0 && !pondering) time_bank += time_budget - used + tc_increment;
+    if (moves_per_tc != 0 && !pondering) bank_time(static_cast<long long>(time_budget) - used + tc_increment);
 }
 
 // A score of mate in one ply means the move mates.

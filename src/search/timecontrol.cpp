@@ -38,6 +38,13 @@ int elapsed_cs(TimeStamp now, TimeStamp then) {
                             (now.milliseconds - then.milliseconds) / 10);
 }
 
+void bank_time(long long cs) {
+    long long sum = static_cast<long long>(time_bank) + cs;
+    if (sum > TIME_BANK_LIMIT) sum = TIME_BANK_LIMIT;
+    if (sum < -TIME_BANK_LIMIT) sum = -TIME_BANK_LIMIT;
+    time_bank = static_cast<int>(sum);
+}
+
 int allocate_time() {
     double t;
     if (moves_per_tc != 0) {
@@ -80,6 +87,7 @@ int allocate_time() {
         t *= 0.25;
         if (opp_time_left > time_left || opp_time_left < 1500) t *= 0.5;
     }
+    if (t > TIME_BANK_LIMIT) t = TIME_BANK_LIMIT;
     return static_cast<int>(t);
 }
 

@@ -37,6 +37,10 @@ TimeStamp read_clock();
 int elapsed_cs(TimeStamp now, TimeStamp then);
 // Centiseconds to spend on the next move; may draw on time_bank.
 int allocate_time();
+// Adds cs (negative: takes) to time_bank, held within +-TIME_BANK_LIMIT so
+// that absurd clocks cannot overflow it.
+void bank_time(long long cs);
+constexpr int TIME_BANK_LIMIT = 1000000000;
 // Whether the console is polled at all (set at start-up; off for the
 // tests and benchmarks, which drive the library without a console).
 extern int poll_console_input;

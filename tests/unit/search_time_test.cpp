@@ -66,6 +66,29 @@ TEST(AllocateTime, Examples) {
     time_bank = 0;
 }
 
+// Absurd clocks (level 1 806213, huge increments, a bank filled over many
+// moves) keep the bank and the plan within int: the sums used to overflow.
+TEST(AllocateTime, AbsurdClocksStayInRange) {
+    time_bank = 0;
+    for (int i = 0; i < 4; i++) bank_time(630000000LL + 1350000000LL);
+    EXPECT_EQ(time_bank, TIME_BANK_LIMIT);
+    bank_time(-5LL * TIME_BANK_LIMIT);
+    EXPECT_EQ(time_bank, -TIME_BANK_LIMIT);
+    variant = NORMAL;
+    xboard_mode = 1;
+    moves_per_tc = 1;
+    tc_minutes = 806213;
+    tc_seconds = 0;
+    tc_increment = 0;
+    time_left = opp_time_left = 2000000000;
+    time_bank = TIME_BANK_LIMIT;
+    const int t = allocate_time();
+    EXPECT_GT(t, 0);
+    EXPECT_LE(t, TIME_BANK_LIMIT);
+    xboard_mode = 0;
+    time_bank = 0;
+}
+
 TEST(Clock, ElapsedCentiseconds) {
     struct Case {
         TimeStamp now, then;

@@ -547,10 +547,37 @@ int cmd_auto(char*) {
 int cmd_protover(char*) {
     std::printf("feature ping=1 setboard=1 playother=0 san=0 usermove=0 time=1\n");
     std::printf("feature draw=0 sigint=0 sigterm=0 reuse=1 analyze=1\n");
-    std::printf("feature myname=\"Kolvo %s\"\n", KOLVO_VERSION);
+    std::printf("feature myname=\"Kolvo %s%s\"\n", KOLVO_VERSION, search_profile == PROFILE_MODERN ? " modern" : "");
     std::printf("feature variants=\"normal,bughouse,crazyhouse,suicide,giveaway,losers\"\n");
+    std::printf("feature option=\"Search -combo classic /// %smodern\"\n", search_profile == PROFILE_MODERN ? "*" : "");
     std::printf("feature colors=1 ics=0 name=0 pause=0 done=1\n");
     xboard_mode = 2;
+    return 1;
+}
+
+// Chooses the search profile by name; an unknown name keeps the current one.
+void choose_profile(const char* name) {
+    if (set_search_profile(name)) std::printf("Search profile: %s\n", search_profile_name());
+    else std::printf("Error (unknown search profile, classic or modern): %s\n", name);
+}
+
+// "option NAME=VALUE" (the line arrives in lower case): the engine options
+// announced at protover.
+int cmd_option(char* line) {
+    const char* p = line + 6;
+    while (*p == ' ') p++;
+    if (std::strncmp(p, "search=", 7) == 0) choose_profile(p + 7);
+    else std::printf("Error (unknown option): %s\n", p);
+    return 1;
+}
+
+// "search" shows the search profile, "search NAME" chooses it.
+int cmd_search(char* line) {
+    const char* p = line + 6;
+    if (*p != ' ' && *p != '\0') return 0;
+    while (*p == ' ') p++;
+    if (*p == '\0') std::printf("Search profile: %s\n", search_profile_name());
+    else choose_profile(p);
     return 1;
 }
 
@@ -644,6 +671,8 @@ const Command COMMANDS[] = {
     {"auto", 0, PREFIX, cmd_auto},
     {"protover", 0, PREFIX, cmd_protover},
     {"accepted", 0, PREFIX, cmd_nothing},
+    {"option", 0, PREFIX, cmd_option},
+    {"search", 0, PREFIX, cmd_search},
     {"rejected", 0, PREFIX, cmd_rejected},
     {"warranty", 0, PREFIX, cmd_warranty},
     {"distribution", 0, PREFIX, cmd_distribution},

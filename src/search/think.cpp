@@ -19,6 +19,7 @@
 #include "position/zobrist.h"
 #include "proof/pn.h"
 #include "search/ordering.h"
+#include "search/modern.h"
 #include "search/output.h"
 #include "search/search.h"
 #include "search/timecontrol.h"
@@ -110,6 +111,7 @@ void clear_search_tables() {
     }
     std::memset(history_table, 0, sizeof history_table);
     std::memset(root_move_nodes, 0, sizeof root_move_nodes);
+    if (search_profile == PROFILE_MODERN) clear_modern_tables();
 }
 
 Move root_search(int alpha, int beta, int depth) {
@@ -170,7 +172,7 @@ Move root_search(int alpha, int beta, int depth) {
             int shows_lines = !(post_thinking == 0 && xboard_mode != 0);
 
             if (first || iter_depth < 2) {
-                score = -search(-beta, -alpha, d, 0);
+                score = -search_child(-beta, -alpha, d);
                 if (!stop_search && shows_lines && iter_depth >= 2) {
                     if (score >= beta) {
                         copy_pv_to_root(list[i]);
@@ -184,7 +186,7 @@ Move root_search(int alpha, int beta, int depth) {
                     }
                 }
             } else {
-                score = -search(-alpha - 1, -alpha, d, 0);
+                score = -search_child(-alpha - 1, -alpha, d);
                 if (alpha < score && score < beta && !stop_search) {
                     print_fail_high_hint(score, &list[i]);
                     Move kept_best = best;
@@ -194,7 +196,7 @@ Move root_search(int alpha, int beta, int depth) {
                         root_best_score = score;
                         root_best_index = i;
                     }
-                    score = -search(-beta, -score, d, 0);
+                    score = -search_child(-beta, -score, d);
                     if (score > alpha && !stop_search) {
                         root_best_index = i;
                         root_fail_low = 0;
@@ -307,9 +309,11 @@ Move think() {
             time_budget = t < 40 ? t : 40;
         } else {
             time_budget = allocate_time();
+            if (search_profile == PROFILE_MODERN) time_budget = modern_time_budget(time_budget);
         }
         if (restarts > 0) time_budget = static_cast<int>(2.0 * time_budget / (restarts + 1));
         std::printf("Time for move : %d\n", time_budget);
+        if (search_profile == PROFILE_MODERN) std::printf("Search profile : modern\n");
         if (time_budget > 50) load_learned_positions();
 
         if (restarts == 0) {

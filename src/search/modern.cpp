@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -28,6 +29,18 @@ constexpr uint32_t NULL_MOVE_KEY = 0xdeadbeefu;
 // within +-HISTORY_MAX by the update rule.
 constexpr int HISTORY_MAX = 16384;
 int quiet_history[2][BOARD_SIZE][BOARD_SIZE];
+
+// Continuation history: a quiet move's record after the move one ply and two
+// plies before it, each move keyed by its piece and target square (key 0 for
+// none, as after a null move).
+constexpr int CONT_KEYS = 13 * 64;
+int16_t cont_history[CONT_KEYS][CONT_KEYS];
+// The key of the move that led to each ply's node.
+int entry_key[MAX_PLY];
+
+inline int cont_key(int piece, int square) {
+    return square ? piece * 64 + (rank_of[square] - 1) * 8 + file_of[square] - 1 : 0;
+}
 
 // Static evaluation by ply, for "improving" (NO_EVAL in check).
 constexpr int NO_EVAL = -MATE - 1;
@@ -62,12 +75,13 @@ struct Shape {
     int null_eval_div;     // 0: no eval term
     int lmr_min_moves;     // fewer moves than this: no reductions
     int lmr_less;          // plies taken off every reduction
+    bool threat_ext;       // extend when the null move shows a mate threat
 };
 
-constexpr Shape NORMAL_SHAPE = {true, true, 80, 7, 100, 100, 3, 7, 3, 3, 200, 0, 0};
-constexpr Shape DROPS_SHAPE = {true, true, 150, 5, 200, 150, 6, 6, 2, 4, 0, 0, 0};
-constexpr Shape SUICIDE_SHAPE = {false, false, 0, 0, 0, 0, 0, 0, 0, 1, 0, 6, 1};
-constexpr Shape LOSERS_SHAPE = {false, true, 0, 0, 0, 0, 0, 0, 3, 3, 0, 6, 1};
+constexpr Shape NORMAL_SHAPE = {true, true, 80, 7, 100, 100, 3, 7, 3, 3, 200, 0, 0, false};
+constexpr Shape DROPS_SHAPE = {true, true, 150, 5, 200, 150, 6, 6, 2, 4, 0, 0, 0, false};
+constexpr Shape SUICIDE_SHAPE = {false, false, 0, 0, 0, 0, 0, 0, 0, 1, 0, 6, 1, false};
+constexpr Shape LOSERS_SHAPE = {false, true, 0, 0, 0, 0, 0, 0, 3, 3, 0, 6, 1, false};
 
 inline const Shape& shape_of(Variant v) {
     switch (v) {
@@ -88,6 +102,44 @@ inline void copy_pv(const Move& m) {
     int end = pv_len[ply + 1];
     for (int j = ply + 1; j < end; j++) row[j] = next[j];
     pv_len[ply] = end > ply + 1 ? end : ply + 1;
+}
+
+inline int move_key(const Move& m) { return cont_key(m.from == 0 ? m.promoted : board[m.from], m.target); }
+
+inline void update_cont(int16_t* c, int key, int bonus) {
+    int v = c[key];
+    v += bonus - v * std::abs(bonus) / HISTORY_MAX;
+    c[key] = static_cast<int16_t>(v);
+}
+
+// Whether the move may give check, by the geometry of its squares and the
+// enemy king's alone (blockers ignored): false means it surely does not.
+inline bool may_check(const Move& m) {
+    const int k = white_to_move ? bking_loc : wking_loc;
+    if (k <= 0 || k >= BOARD_SIZE || m.castled) return true;
+    const int piece = m.from == 0 ? m.promoted : m.promoted ? m.promoted : board[m.from];
+    const int df = file_of[k] - file_of[m.target], dr = rank_of[k] - rank_of[m.target];
+    const int af = std::abs(df), ar = std::abs(dr);
+    if (m.from != 0) {
+        // A discovered check needs the origin on a line with the king.
+        const int of = std::abs(file_of[k] - file_of[m.from]), orank = std::abs(rank_of[k] - rank_of[m.from]);
+        if (of == 0 || orank == 0 || of == orank) return true;
+    }
+    switch (piece) {
+    case WPAWN: return af == 1 && dr == 1;
+    case BPAWN: return af == 1 && dr == -1;
+    case WKNIGHT:
+    case BKNIGHT: return (af == 1 && ar == 2) || (af == 2 && ar == 1);
+    case WBISHOP:
+    case BBISHOP: return af == ar;
+    case WROOK:
+    case BROOK: return af == 0 || ar == 0;
+    case WQUEEN:
+    case BQUEEN: return af == ar || af == 0 || ar == 0;
+    case WKING:
+    case BKING: return false;
+    default: return true;
+    }
 }
 
 inline bool is_quiet(const Move& m) { return m.captured == EMPTY && (m.from == 0 || m.promoted == 0); }
@@ -121,6 +173,7 @@ inline int null_search(int beta, int depth) {
     ep_square = 0;
     check_at[ply] = 0;
     static_eval_at[ply] = NO_EVAL;
+    path[ply] = Move{0, 0, EMPTY, 0, 0, 0};
     const int s = -search_modern(-beta, -beta + 1, depth, 1);
     hash ^= NULL_MOVE_KEY;
     fifty -= 1;
@@ -134,6 +187,7 @@ inline int null_search(int beta, int depth) {
 
 void clear_modern_tables() {
     std::memset(quiet_history, 0, sizeof quiet_history);
+    std::memset(cont_history, 0, sizeof cont_history);
     for (int p = 0; p < MAX_PLY; p++) static_eval_at[p] = NO_EVAL;
 }
 
@@ -188,6 +242,10 @@ int search_modern(int alpha, int beta, int depth, int is_null) {
     }
 
     const int alpha0 = alpha;
+    const int target1 = path[ply].target;
+    entry_key[ply] = target1 > 0 && target1 < BOARD_SIZE ? cont_key(board[target1], target1) : 0;
+    int16_t* const cont1 = cont_history[entry_key[ply]];
+    int16_t* const cont2 = cont_history[ply >= 3 ? entry_key[ply - 1] : 0];
     const bool pv_node = beta - alpha > 1;
     const Shape& sh = shape_of(variant);
 
@@ -240,6 +298,10 @@ int search_modern(int alpha, int beta, int depth, int is_null) {
             store_tt(v, alpha, beta, NO_MOVE, 0, depth);
             return v;
         }
+        if (sh.threat_ext && s < MATE_THREAT) {
+            depth += 1;
+            threat_exts += 1;
+        }
     }
 
     // Internal iterative reduction: with no table move this node is likely
@@ -261,7 +323,10 @@ int search_modern(int alpha, int beta, int depth, int is_null) {
     if (count > 0) {
         order_moves_deferred(list, scores, exchange, count, hash_move);
         for (int i = 0; i < count; i++)
-            if (i != hash_move && is_quiet(list[i])) scores[i] += history_of(list[i]) / 2;
+            if (i != hash_move && is_quiet(list[i])) {
+                const int k = move_key(list[i]);
+                scores[i] += (history_of(list[i]) + cont1[k] + cont2[k]) / 4;
+            }
         const uint32_t history_slot = static_cast<uint32_t>(game_ply + ply);
         auto start_loads = [&](int k) {
             const uint32_t key = hash_after(list[k]);
@@ -283,16 +348,25 @@ int search_modern(int alpha, int beta, int depth, int is_null) {
             const bool late = prune_ok && quiet && depth <= sh.lmp_depth && legal_moves >= lmp_limit;
             const bool losing = prune_ok && !quiet && mv.captured != EMPTY && depth <= 5 &&
                                 exchange[i] != SEE_PENDING && exchange[i] < -100 * depth;
+            // A move that cannot check is pruned without being made (it is
+            // not counted: pruning goes on once it starts at a node).
+            if ((late || losing) && !may_check(mv)) {
+                futility_prunes += 1;
+                continue;
+            }
             const bool is_killer = same_move(mv, k1) || same_move(mv, k2);
-            const int hist = quiet ? history_of(mv) : 0;
+            const int mkey = quiet ? move_key(mv) : 0;
+            const int hist = quiet ? history_of(mv) + cont1[mkey] + cont2[mkey] : 0;
             const bool prune_quiet = prune_ok && quiet && !is_killer;
             const int lmr_depth =
                 depth - 1 -
                 (reduce ? lmr_table[std::min(depth, LMR_DEPTHS - 1)][std::min(legal_moves + 1, LMR_MOVES - 1)] : 0);
             // Futility, or else the exchange on the target square (a quiet
             // move that loses the piece), prunes the move unless it checks.
-            const bool futile = prune_quiet && !late && lmr_depth <= 6 &&
-                                static_eval + sh.futility_base + sh.futility_per_ply * lmr_depth <= alpha;
+            const bool futile = prune_quiet && !late &&
+                                ((lmr_depth <= 6 &&
+                                  static_eval + sh.futility_base + sh.futility_per_ply * lmr_depth <= alpha) ||
+                                 (lmr_depth < 3 && hist < -4000 * depth));
             const bool loses_piece = prune_quiet && !late && !futile && mv.from != 0 && lmr_depth <= 6 &&
                                      see(white_to_move, mv.target, mv.from) < -50 * lmr_depth;
             if (i != loading) start_loads(i);
@@ -331,7 +405,7 @@ int search_modern(int alpha, int beta, int depth, int is_null) {
                     if (!improving) r += 1;
                     if (c || in_chk) r -= 1;
                     if (is_killer) r -= 1;
-                    if (quiet) r -= hist / 8192;
+                    if (quiet) r -= std::max(-2, std::min(2, hist / 12288));
                     if (r > d - 1) r = d - 1;
                     if (r < 0) r = 0;
                 }
@@ -348,7 +422,15 @@ int search_modern(int alpha, int beta, int depth, int is_null) {
                     if (quiet) {
                         const int bonus = std::min(16 * depth * depth + 32 * depth, 1600);
                         update_history(history_of(mv), bonus);
-                        for (int q = 0; q < quiet_count; q++) update_history(history_of(list[quiets[q]]), -bonus);
+                        update_cont(cont1, mkey, bonus);
+                        update_cont(cont2, mkey, bonus);
+                        for (int q = 0; q < quiet_count; q++) {
+                            const Move& o = list[quiets[q]];
+                            const int k = move_key(o);
+                            update_history(history_of(o), -bonus);
+                            update_cont(cont1, k, -bonus);
+                            update_cont(cont2, k, -bonus);
+                        }
                         update_killers(ply, mv);
                     }
                     if (legal_moves == 1) first_fail_highs += 1;

@@ -16,7 +16,6 @@
 #include "search/ordering.h"
 #include "search/qsearch.h"
 #include "search/search.h"
-#include "search/timecontrol.h"
 #include "search/tt.h"
 #include "stb/stb.h"
 
@@ -46,9 +45,6 @@ inline int cont_key(int piece, int square) {
 constexpr int NO_EVAL = -MATE - 1;
 int static_eval_at[MAX_PLY];
 
-// Share of the classic time allocation a move gets (percent).
-constexpr int MODERN_TIME_PERCENT = 100;
-
 // Late-move reductions by depth and move number.
 constexpr int LMR_DEPTHS = 64, LMR_MOVES = 64;
 signed char lmr_table[LMR_DEPTHS][LMR_MOVES];
@@ -76,12 +72,13 @@ struct Shape {
     int lmr_min_moves;     // fewer moves than this: no reductions
     int lmr_less;          // plies taken off every reduction
     bool threat_ext;       // extend when the null move shows a mate threat
+    bool iir;              // internal iterative reduction
 };
 
-constexpr Shape NORMAL_SHAPE = {true, true, 80, 7, 100, 100, 3, 7, 3, 3, 200, 0, 0, false};
-constexpr Shape DROPS_SHAPE = {true, true, 150, 5, 200, 150, 6, 6, 2, 4, 0, 0, 0, false};
-constexpr Shape SUICIDE_SHAPE = {false, false, 0, 0, 0, 0, 0, 0, 0, 1, 0, 6, 1, false};
-constexpr Shape LOSERS_SHAPE = {false, true, 0, 0, 0, 0, 0, 0, 3, 3, 0, 6, 1, false};
+constexpr Shape NORMAL_SHAPE = {true, true, 80, 7, 100, 100, 3, 7, 3, 3, 200, 0, 0, false, true};
+constexpr Shape DROPS_SHAPE = {true, true, 150, 5, 200, 150, 6, 6, 2, 4, 0, 0, 0, false, true};
+constexpr Shape SUICIDE_SHAPE = {false, false, 0, 0, 0, 0, 0, 0, 0, 1, 0, MAX_MOVES + 1, 1, false, false};
+constexpr Shape LOSERS_SHAPE = {false, true, 0, 0, 0, 0, 0, 0, 3, 3, 0, MAX_MOVES + 1, 1, false, false};
 
 inline const Shape& shape_of(Variant v) {
     switch (v) {
@@ -189,13 +186,6 @@ void clear_modern_tables() {
     std::memset(quiet_history, 0, sizeof quiet_history);
     std::memset(cont_history, 0, sizeof cont_history);
     for (int p = 0; p < MAX_PLY; p++) static_eval_at[p] = NO_EVAL;
-}
-
-int modern_time_budget(int t) {
-    if (variant == BUGHOUSE) return t;
-    const int longer = t * MODERN_TIME_PERCENT / 100;
-    const int cap = time_left / 5;
-    return longer > cap ? (t > cap ? t : cap) : longer;
 }
 
 int search_child(int alpha, int beta, int depth) {
@@ -306,7 +296,7 @@ int search_modern(int alpha, int beta, int depth, int is_null) {
 
     // Internal iterative reduction: with no table move this node is likely
     // new and searched shallower first.
-    if (hash_move < 0 && depth >= 4 && !in_chk) depth -= 1;
+    if (sh.iir && hash_move < 0 && depth >= 4 && !in_chk) depth -= 1;
 
     if (!listed) {
         gen_moves(list);

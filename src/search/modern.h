@@ -14,7 +14,3 @@ void clear_modern_tables();
 
 // The child search of the root under the chosen profile.
 int search_child(int alpha, int beta, int depth);
-
-// The modern profile's share of the clock for one move, from the classic
-// allocation t (centiseconds).
-int modern_time_budget(int t);

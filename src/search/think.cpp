@@ -309,7 +309,6 @@ Move think() {
             time_budget = t < 40 ? t : 40;
         } else {
             time_budget = allocate_time();
-            if (search_profile == PROFILE_MODERN) time_budget = modern_time_budget(time_budget);
         }
         if (restarts > 0) time_budget = static_cast<int>(2.0 * time_budget / (restarts + 1));
         std::printf("Time for move : %d\n", time_budget);

@@ -78,8 +78,8 @@ struct Shape {
 constexpr Shape NORMAL_SHAPE = {true, true, 80, 7, 100, 100, 3, 7, 3, 3, 200, 0, 0, false, true};
 constexpr Shape DROPS_SHAPE = {true, true, 150, 5, 200, 150, 6, 6, 2, 4, 0, 0, 0, false, true};
 constexpr Shape SUICIDE_SHAPE = {false, false, 0, 0, 0, 0, 0, 0, 0, 1, 0, MAX_MOVES + 1, 1, false, false};
-// (Under the modern profile losers is searched by the classic search, see
-// search_child; this shape serves direct calls.)
+// (Under the modern profile losers and giveaway are searched by the classic
+// search, see search_child; this shape serves direct calls.)
 constexpr Shape LOSERS_SHAPE = {false, true, 0, 0, 0, 0, 0, 0, 3, 3, 0, MAX_MOVES + 1, 1, false, false};
 
 inline const Shape& shape_of(Variant v) {
@@ -191,9 +191,10 @@ void clear_modern_tables() {
 }
 
 int search_child(int alpha, int beta, int depth) {
-    // Losers keeps the classic search: no form of the modern one has beaten it there.
-    return search_profile == PROFILE_MODERN && variant != LOSERS ? search_modern(alpha, beta, depth, 0)
-                                                                 : search(alpha, beta, depth, 0);
+    // Losers and giveaway keep the classic search: the modern one measured
+    // weaker there.
+    const bool modern = search_profile == PROFILE_MODERN && variant != LOSERS && !(variant == SUICIDE && giveaway);
+    return modern ? search_modern(alpha, beta, depth, 0) : search(alpha, beta, depth, 0);
 }
 
 int search_modern(int alpha, int beta, int depth, int is_null) {

@@ -20,9 +20,8 @@ deps:
 
 # The optimised build uses clang with a profile of the search benchmark when
 # clang and llvm-profdata are installed (searches about 10% faster), else the
-# default compiler. The profile, of the benchmark under both search profiles,
-# is recorded once; "rm build/pgo/search.profdata; make profile release"
-# records it again and recompiles.
+# default compiler. The profile is recorded once; "rm build/pgo/search.profdata;
+# make profile release" records it again and recompiles.
 PGO_DIR := build/pgo
 PROFILE := $(CURDIR)/$(PGO_DIR)/search.profdata
 
@@ -39,11 +38,9 @@ profile: deps
 	@if [ ! -f $(PROFILE) ]; then \
 	    CXX=clang++ cmake -S . -B $(PGO_DIR) -DCMAKE_BUILD_TYPE=Release -DKOLVO_PROFILE_GENERATE=ON && \
 	    cmake --build $(PGO_DIR) -j$(JOBS) --target bench_search && \
-	    rm -f $(PGO_DIR)/search.profraw $(PGO_DIR)/modern.profraw && \
+	    rm -f $(PGO_DIR)/search.profraw && \
 	    LLVM_PROFILE_FILE=$(CURDIR)/$(PGO_DIR)/search.profraw $(PGO_DIR)/bench_search --own --repeat 1 >/dev/null && \
-	    LLVM_PROFILE_FILE=$(CURDIR)/$(PGO_DIR)/modern.profraw $(PGO_DIR)/bench_search --own --repeat 1 \
-	        --search modern --depth-offset 4 >/dev/null && \
-	    llvm-profdata merge -o $(PROFILE) $(PGO_DIR)/search.profraw $(PGO_DIR)/modern.profraw && \
+	    llvm-profdata merge -o $(PROFILE) $(PGO_DIR)/search.profraw && \
 	    if [ -f $(RELEASE_DIR)/Makefile ]; then cmake --build $(RELEASE_DIR) --target clean; fi; \
 	fi
 

@@ -8,8 +8,11 @@
 // and takes the median, as its searches are short next to the references'.
 // "--positions FILE" searches the positions of FILE instead, one a line:
 // "VARIANT DEPTH FEN" (crazyhouse hands in brackets after the board; lines
-// starting with "#" are comments). The signature line sums the node counts,
-// quiescence counts and chosen moves: it changes exactly when the searches do.
+// starting with "#" are comments). "--search modern" searches with the modern
+// profile, "--depth-nodes" prints the nodes searched up to each depth (for the
+// effective branching factor). The signature line ("modern signature:" for
+// that profile) sums the node counts, quiescence counts and chosen moves: it
+// changes exactly when the searches do.
 #include <fcntl.h>
 #include <sched.h>
 #include <unistd.h>
@@ -40,6 +43,10 @@
 #include "search/tt.h"
 
 namespace {
+
+// Nodes searched up to the end of each depth of the last kolvo_search.
+constexpr int DEPTH_SLOTS = 64;
+long nodes_to_depth[DEPTH_SLOTS];
 
 struct BenchCase {
     Variant v;
@@ -136,6 +143,7 @@ long kolvo_search(const BenchCase& c, int depth, double* seconds, Move* best) {
             root_fail_low = 0;
             *best = root_search(-MATE, MATE, iter_depth);
             if (stop_search || game_result != RESULT_NONE) break;
+            if (iter_depth < DEPTH_SLOTS) nodes_to_depth[iter_depth] = node_count;
         }
     }
     *seconds = cpu_seconds() - t0;
@@ -193,10 +201,12 @@ int main(int argc, char** argv) {
     int ref_ms = 1500;
     int own_only = 0;
     int repeat = 3;
+    int depth_nodes = 0;
     const char* only = nullptr;
     const char* positions = nullptr;
     for (int i = 1; i < argc; i++)
         if (!std::strcmp(argv[i], "--own")) own_only = 1;
+        else if (!std::strcmp(argv[i], "--depth-nodes")) depth_nodes = 1;
     for (int i = 1; i + 1 < argc; i++) {
         if (!std::strcmp(argv[i], "--depth-offset")) offset = std::atoi(argv[i + 1]);
         if (!std::strcmp(argv[i], "--ref-ms")) ref_ms = std::atoi(argv[i + 1]);
@@ -204,6 +214,10 @@ int main(int argc, char** argv) {
         if (!std::strcmp(argv[i], "--only")) only = argv[i + 1];
         if (!std::strcmp(argv[i], "--repeat")) repeat = std::max(1, std::atoi(argv[i + 1]));
         if (!std::strcmp(argv[i], "--positions")) positions = argv[i + 1];
+        if (!std::strcmp(argv[i], "--search") && !set_search_profile(argv[i + 1])) {
+            std::fprintf(stderr, "unknown search profile: %s (classic or modern)\n", argv[i + 1]);
+            return 2;
+        }
     }
     std::vector<std::string> fens;
     const std::vector<BenchCase> cases =
@@ -253,6 +267,11 @@ int main(int argc, char** argv) {
         Totals& t = totals[c.v];
         t.nodes += nodes;
         t.seconds += secs;
+        if (depth_nodes) {
+            std::printf("%-10s nodes to depth:", variant_name(c.v));
+            for (int d = 1; d <= depth && d < DEPTH_SLOTS; d++) std::printf(" %d:%ld", d, nodes_to_depth[d]);
+            std::printf("\n");
+        }
         std::printf("%-10s d%-2d %10ld nodes %6.2f s %5.2f Mn/s", variant_name(c.v), depth, nodes, secs,
                     secs > 0 ? static_cast<double>(nodes) / secs / 1e6 : 0.0);
         // Node counts and best moves must not change with speed work.
@@ -309,7 +328,7 @@ int main(int argc, char** argv) {
         }
         std::printf("\n");
     }
-    std::printf("signature: nodes %ld qnodes %ld moves %08x\n", sig_nodes, sig_qnodes, static_cast<unsigned>(sig_moves));
+    std::printf("%ssignature: nodes %ld qnodes %ld moves %08x\n", search_profile == PROFILE_MODERN ? "modern " : "", sig_nodes, sig_qnodes, static_cast<unsigned>(sig_moves));
     std::printf("%s\n", summary.c_str());
     return 0;
 }

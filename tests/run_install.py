@@ -276,6 +276,10 @@ def check_options(build, source, tmp):
         (["--bogus"], 2, r"", r"kolvo: unknown option '--bogus'\nUsage: kolvo .*\n(.+\n)+"),
         (["xboard"], 2, r"", r"kolvo: unknown option 'xboard'\nUsage: (.+\n)+"),
         (["--help", "--version"], 2, r"", r"kolvo: too many arguments\nUsage: (.+\n)+"),
+        (["--search", "fast"], 2, r"",
+         r"kolvo: unknown search profile 'fast' \(classic or modern\)\nUsage: kolvo .*\n(.+\n)+"),
+        (["--search"], 2, r"", r"kolvo: unknown option '--search'\nUsage: (.+\n)+"),
+        (["--search", "modern", "x"], 2, r"", r"kolvo: too many arguments\nUsage: (.+\n)+"),
     ]
     for args, status, out, err in cases:
         r = run_engine([kolvo] + args, "", tmp, home)

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <strings.h>
 
 #include "book/binbook.h"
 #include "book/learn.h"
@@ -692,7 +693,7 @@ int cmd_auto(char*) {
 int cmd_protover(char*) {
     std::printf("feature ping=1 setboard=1 playother=0 san=0 usermove=0 time=1\n");
     std::printf("feature draw=0 sigint=0 sigterm=0 reuse=1 analyze=1\n");
-    std::printf("feature myname=\"Kolvo %s\"\n", KOLVO_VERSION);
+    std::printf("feature myname=\"Kolvo %s%s\"\n", KOLVO_VERSION, search_profile == PROFILE_MODERN ? " modern" : "");
     std::printf("feature variants=\"normal,bughouse,crazyhouse,suicide,giveaway,losers\"\n");
     std::printf("feature memory=1\n");
     print_xboard_option_features(stdout);
@@ -719,6 +720,26 @@ int cmd_option(char* line) {
     std::snprintf(name, sizeof name, "%.*s", static_cast<int>(n), s);
     if (!eq) std::printf("Error (option needs NAME=VALUE): %s\n", line);
     else if (!set_engine_option(FOR_XBOARD, name, eq + 1, why)) std::printf("Error (%s): %s\n", why, line);
+    else if (at_console())
+        for (int i = 0; i < ENGINE_OPTION_COUNT; i++)
+            if (strcasecmp(ENGINE_OPTIONS[i].name, name) == 0)
+                std::printf("%s: %s\n", ENGINE_OPTIONS[i].name, ENGINE_OPTIONS[i].value());
+    return 1;
+}
+
+// Chooses the search profile by name; an unknown name keeps the current one.
+void choose_profile(const char* name) {
+    if (set_search_profile(name)) std::printf("Search profile: %s\n", search_profile_name());
+    else std::printf("Error (unknown search profile, classic or modern): %s\n", name);
+}
+
+// "search" shows the search profile, "search NAME" chooses it.
+int cmd_search(char* line) {
+    const char* p = line + (sizeof "search" - 1);
+    if (*p != ' ' && *p != '\0') return 0;
+    while (*p == ' ') p++;
+    if (*p == '\0') std::printf("Search profile: %s\n", search_profile_name());
+    else choose_profile(p);
     return 1;
 }
 
@@ -822,6 +843,7 @@ const Command COMMANDS[] = {
     {"auto", 0, PREFIX, cmd_auto},
     {"protover", 0, PREFIX, cmd_protover},
     {"accepted", 0, PREFIX, cmd_nothing},
+    {"search", 0, PREFIX, cmd_search},
     {"rejected", 0, PREFIX, cmd_rejected},
     {"memory", 0, PREFIX, cmd_memory},
     {"option", 0, PREFIX, cmd_option},

@@ -275,7 +275,8 @@ void background_think() {
 
 
 void print_banner() {
-    std::printf("\nKolvo %s (%s)\n\n", KOLVO_VERSION, KOLVO_DATE);
+    std::printf("\nKolvo %s (%s)%s\n\n", KOLVO_VERSION, KOLVO_DATE,
+                search_profile == PROFILE_MODERN ? ", modern search" : "");
     std::printf("Kolvo comes with ABSOLUTELY NO WARRANTY; for details type 'warranty'.\n");
     std::printf("This is free software, and you may redistribute it under certain conditions;"
                 " type 'distribution' for details.\n\n");

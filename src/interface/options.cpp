@@ -15,6 +15,7 @@
 #include "search/timecontrol.h"
 #include "search/tt.h"
 #include "stb/stb.h"
+#include "search/search.h"
 
 int pending_hash_mb;
 
@@ -176,6 +177,7 @@ const EngineOption ENGINE_OPTIONS[] = {
     {"OwnBook", OPTION_CHECK, FOR_UCI | FOR_XBOARD, 0, 0, "", book_value, set_book},
     {"Learning", OPTION_CHECK, FOR_UCI | FOR_XBOARD, 0, 0, "", learning_value, set_learning},
     {"SuicideTables", OPTION_CHECK, FOR_UCI | FOR_XBOARD, 0, 0, "", tables_value, set_tables},
+    {"Search", OPTION_COMBO, FOR_UCI | FOR_XBOARD, 0, 0, "classic modern", search_profile_name, set_search_profile},
 };
 const int ENGINE_OPTION_COUNT = static_cast<int>(sizeof ENGINE_OPTIONS / sizeof ENGINE_OPTIONS[0]);
 

@@ -59,6 +59,7 @@ constexpr int MATE = 1000000;
 constexpr int MATE_BOUND = 999500;
 constexpr int mated_at(int p) { return p - MATE; }
 constexpr int mate_at(int p) { return MATE - p; }
+constexpr bool is_mate_score(int s) { return s > MATE_BOUND || s < -MATE_BOUND; }
 
 constexpr int square_of(int file, int rank) { return 12 * rank + file + 13; }
 

@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstdlib>
 #include <optional>
+#include <cstring>
 
 #include "eval/eval.h"
 #include "partner/partner.h"
@@ -30,6 +31,18 @@ int stop_search;
 int iter_depth;
 int following_pv;
 int time_extended;
+
+int search_profile = PROFILE_CLASSIC;
+
+int set_search_profile(const char* name) {
+    if (!name) return 0;
+    if (!std::strcmp(name, "classic")) search_profile = PROFILE_CLASSIC;
+    else if (!std::strcmp(name, "modern")) search_profile = PROFILE_MODERN;
+    else return 0;
+    return 1;
+}
+
+const char* search_profile_name() { return search_profile == PROFILE_MODERN ? "modern" : "classic"; }
 
 int opt_futility = 1;
 int opt_drop_reduction = 1;

@@ -48,6 +48,14 @@ extern int iter_depth;
 extern int following_pv;
 extern int time_extended;
 
+// Search profiles: the default "classic" one, and "modern" (see modern.h).
+enum : int { PROFILE_CLASSIC = 0, PROFILE_MODERN = 1 };
+extern int search_profile;
+// Chooses the profile by name: 1 if the name is known, else 0 and the
+// profile is kept.
+int set_search_profile(const char* name);
+const char* search_profile_name();
+
 // Switches set by the configuration file.
 extern int opt_futility;        // 1 by default
 extern int opt_drop_reduction;  // 1 by default

@@ -20,6 +20,7 @@
 #include "position/zobrist.h"
 #include "proof/pn.h"
 #include "search/ordering.h"
+#include "search/modern.h"
 #include "search/output.h"
 #include "search/search.h"
 #include "search/timecontrol.h"
@@ -185,7 +186,7 @@ int search_root_move(Move* list, int i, int alpha, int beta, int d, int first, M
     int shows_lines = !(post_thinking == 0 && xboard_mode != 0);
 
     if (first || iter_depth < 2) {
-        score = -search(-beta, -alpha, d, 0);
+        score = -search_child(-beta, -alpha, d);
         if (!stop_search && shows_lines && iter_depth >= 2) {
             if (score >= beta) {
                 copy_pv_to_root(list[i]);
@@ -199,7 +200,7 @@ int search_root_move(Move* list, int i, int alpha, int beta, int d, int first, M
             }
         }
     } else {
-        score = -search(-alpha - 1, -alpha, d, 0);
+        score = -search_child(-alpha - 1, -alpha, d);
         if (alpha < score && score < beta && !stop_search) {
             print_fail_high_hint(score, &list[i]);
             Move kept_best = best;
@@ -209,7 +210,7 @@ int search_root_move(Move* list, int i, int alpha, int beta, int d, int first, M
                 root_best_score = score;
                 root_best_index = i;
             }
-            score = -search(-beta, -score, d, 0);
+            score = -search_child(-beta, -score, d);
             if (score > alpha && !stop_search) {
                 root_best_index = i;
                 root_fail_low = 0;
@@ -333,6 +334,7 @@ void phase_and_time() {
     }
     if (restarts > 0) time_budget = static_cast<int>(RESTART_SHARE * time_budget / (restarts + 1));
     std::printf("Time for move : %d\n", time_budget);
+    if (search_profile == PROFILE_MODERN) std::printf("Search profile : modern\n");
 }
 
 // First pass only: the deep table and the lost-move marks are cleared, and
@@ -572,6 +574,7 @@ void clear_search_tables() {
     }
     std::memset(history_table, 0, sizeof history_table);
     std::memset(root_move_nodes, 0, sizeof root_move_nodes);
+    if (search_profile == PROFILE_MODERN) clear_modern_tables();
 }
 
 Move root_search(int alpha, int beta, int depth) {

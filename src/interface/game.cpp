@@ -151,7 +151,7 @@ void engine_turn() {
     // The draw tests look at the position after the move with the root at ply 1.
     if (own_win && !chess_like && !game_over_on_board()) game_result = RESULT_NONE;
     ply = 1;
-    if (is_draw()) game_result = RESULT_REPETITION;
+    if (is_draw() && claimable_repetition()) game_result = RESULT_REPETITION;
     else if (fifty_move_draw()) game_result = RESULT_FIFTY;
     ply = 0;
     print_search_stats(think_t1 - think_t0);
@@ -321,6 +321,7 @@ void print_nps_line(long ms) {
 void record_game_move(const Move& m, const char* text) {
     ply = 0;
     hash_history[game_ply] = hash;
+    record_claim_state(game_ply);
     game_moves[game_ply] = m;
     game_variant[game_ply] = variant;
     make_move(&game_moves[game_ply], 0);

@@ -67,6 +67,43 @@ void compute_hash() {
     hold_hash = hands_key();
 }
 
+namespace {
+
+struct ClaimState {
+    uint32_t hands;
+    int castling;
+};
+ClaimState claim_history[MAX_GAME_PLY];
+
+// Bit per castling still possible: king and rook on their squares, unmoved.
+int castling_rights() {
+    constexpr int E1 = square_of(5, 1), A1 = square_of(1, 1), H1 = square_of(8, 1);
+    constexpr int E8 = square_of(5, 8), A8 = square_of(1, 8), H8 = square_of(8, 8);
+    const bool wk = board[E1] == WKING && moved[E1] == 0, bk = board[E8] == BKING && moved[E8] == 0;
+    return (wk && board[H1] == WROOK && moved[H1] == 0 ? 1 : 0) | (wk && board[A1] == WROOK && moved[A1] == 0 ? 2 : 0) |
+           (bk && board[H8] == BROOK && moved[H8] == 0 ? 4 : 0) | (bk && board[A8] == BROOK && moved[A8] == 0 ? 8 : 0);
+}
+
+}  // namespace
+
+void record_claim_state(int game_index) {
+    if (game_index < 0 || game_index >= MAX_GAME_PLY) return;
+    claim_history[game_index] = {hold_hash, castling_rights()};
+}
+
+int claimable_repetition() {
+    const int g = game_ply;
+    if (g >= MAX_GAME_PLY || fifty < 6) return 0;
+    const int low = g - fifty < 0 ? 0 : g - fifty;
+    const int castling = castling_rights();
+    int count = 0;
+    for (int i = g - 2; i >= low; i -= 2)
+        if (hash_history[i] == hash && claim_history[i].hands == hold_hash && claim_history[i].castling == castling &&
+            ++count == 2)
+            return 1;
+    return 0;
+}
+
 int is_draw() {
     const int c = game_ply + ply - 1;
     const int g = game_ply;

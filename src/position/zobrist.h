@@ -18,3 +18,10 @@ void init_zobrist();
 void compute_hash();
 // 1 when the current position repeats (see hash_history).
 int is_draw();
+// The castling rights and hands of the game position game_ply, kept beside
+// its key for repetition claims (call before the move from it is made).
+void record_claim_state(int game_index);
+// 1 when the game position (the search root, ply 1) stands for the third
+// time with the same castling rights and hands: a repetition an interface
+// accepts as a claim. is_draw() compares the placement only.
+int claimable_repetition();

@@ -139,10 +139,11 @@ const char* const PHASE_TEXT[] = {"Opening phase.\n", "Middlegame phase.\n", "En
 
 // ---- root_search, in steps ----
 
-// A drawn root ends the game (unless the loop decides, while pondering or
-// analysing).
+// A root repeated for the third time ends the game (unless the loop decides,
+// while pondering or analysing); a placement repeated with other castling
+// rights or hands is searched, as no interface would accept the claim.
 bool root_is_draw() {
-    if (is_draw()) {
+    if (is_draw() && claimable_repetition()) {
         root_best_score = 0;
         pv_len[1] = 0;
         // While pondering or analysing the game result is the loop's business.

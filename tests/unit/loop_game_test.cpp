@@ -54,6 +54,36 @@ TEST_F(Game, MovesAreRecordedAndTakenBackExactly) {
     EXPECT_EQ(PositionSnapshot::take().diff(start), "");
 }
 
+// A repetition is claimed only when the position stands for the third time
+// with the same castling rights: after Ke2 and Ke1 the placement of 2...e5
+// comes back without them, and an interface refuses that claim.
+TEST_F(Game, RepetitionClaimNeedsTheSameCastlingRights) {
+    const char* moves[] = {"e2e4", "e7e5", "e1e2", "e8e7", "e2e1", "e7e8", "g1f3", "g8f6", "f3g1", "f6g8"};
+    for (const char* m : moves) EXPECT_EQ(run(m), "") << m;
+    ply = 1;
+    EXPECT_EQ(is_draw(), 1);  // the placement of game position 2, a third time
+    EXPECT_EQ(claimable_repetition(), 0);
+    ply = 0;
+    for (const char* m : {"g1f3", "g8f6", "f3g1", "f6g8"}) EXPECT_EQ(run(m), "") << m;
+    ply = 1;
+    EXPECT_EQ(claimable_repetition(), 1);  // positions 6, 10 and 14 are the same
+    ply = 0;
+}
+
+// The same in crazyhouse with the hands: a placement that comes back with
+// other pieces in hand is no repetition to claim.
+TEST_F(Game, RepetitionClaimNeedsTheSameHands) {
+    run("variant crazyhouse");
+    run("setboard 4k3/8/8/8/8/8/8/4K3 w - - 0 1");
+    for (const char* m : {"e1d1", "e8d8", "d1e1", "d8e8"}) EXPECT_EQ(run(m), "") << m;
+    run("holding [P] []");
+    for (const char* m : {"e1d1", "e8d8", "d1e1", "d8e8"}) EXPECT_EQ(run(m), "") << m;
+    ply = 1;
+    EXPECT_EQ(is_draw(), 1);
+    EXPECT_EQ(claimable_repetition(), 0);
+    ply = 0;
+}
+
 TEST_F(Game, RemoveWithOneMoveChangesNothing) {
     run("e2e4");
     PositionSnapshot after = PositionSnapshot::take();

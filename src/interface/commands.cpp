@@ -60,6 +60,12 @@ void set_variant(Variant v) {
     set_piece_values(v);
 }
 
+void choose_variant(const VariantName& n) {
+    set_variant(n.variant);
+    if (n.variant == SUICIDE) giveaway = n.giveaway;
+    load_text_book();
+}
+
 void reset_game(int clear_tables) {
     set_variant(NORMAL);
     init_game();
@@ -151,17 +157,6 @@ void say_time_control() {
     if (moves_per_tc > 0) std::printf("Time control: %d moves in %d:%02d", moves_per_tc, tc_minutes, tc_seconds);
     else std::printf("Time control: the whole game in %d:%02d", tc_minutes, tc_seconds);
     std::printf(", increment %d s\n", tc_increment);
-}
-
-const char* variant_name() {
-    switch (variant) {
-    case NORMAL: return "normal";
-    case CRAZYHOUSE: return "crazyhouse";
-    case BUGHOUSE: return "bughouse";
-    case SUICIDE: return giveaway ? "giveaway" : "suicide";
-    case LOSERS: return "losers";
-    }
-    return "normal";
 }
 
 // ---- texts ----
@@ -494,9 +489,7 @@ int cmd_variant(char* line) {
     bool named = false;
     for (const VariantName& n : VARIANT_NAMES) {
         if (!std::strstr(line, n.name)) continue;
-        set_variant(n.variant);
-        if (n.variant == SUICIDE) giveaway = n.giveaway;
-        load_text_book();
+        choose_variant(n);
         named = true;
         break;
     }
@@ -506,7 +499,7 @@ int cmd_variant(char* line) {
     if (at_console()) {
         if (!named)
             say_expected("variant", "normal, crazyhouse, bughouse, suicide, giveaway or losers", "variant crazyhouse");
-        std::printf("Variant: %s\n", variant_name());
+        std::printf("Variant: %s\n", variant_name(variant, giveaway));
     }
     return 1;
 }

@@ -22,6 +22,10 @@ int read_number(const char** s, int* out);
 
 // Selects the rule set and its piece values.
 void set_variant(Variant v);
+// Selects the rule set called n (suicide with its giveaway flag) and loads
+// its text book.
+struct VariantName;
+void choose_variant(const VariantName& n);
 // A new normal-chess game from the initial position with the engine playing
 // black and the per-game settings cleared; clear_tables also clears every
 // search table (the transposition tables with the quiescence one, the

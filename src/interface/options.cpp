@@ -11,6 +11,7 @@
 #include "interface/config.h"
 #include "position/board.h"
 #include "position/notation.h"
+#include "position/variants.h"
 #include "position/zobrist.h"
 #include "search/timecontrol.h"
 #include "search/tt.h"
@@ -44,38 +45,24 @@ const char* number_text(int v) {
 
 // ---- the values and setters of the table ----
 
-struct VariantName {
-    const char* name;
-    Variant v;
-    int giveaway;
-};
-const VariantName VARIANTS[] = {
-    {"chess", NORMAL, 0},   {"crazyhouse", CRAZYHOUSE, 0}, {"bughouse", BUGHOUSE, 0},
-    {"suicide", SUICIDE, 0}, {"giveaway", SUICIDE, 1},      {"losers", LOSERS, 0},
-};
+// UCI calls the normal rules "chess"; the other rule sets keep their names.
+constexpr const char* UCI_NORMAL = "chess";
 
-const char* variant_value() {
-    for (const VariantName& n : VARIANTS)
-        if (n.v == variant && (n.v != SUICIDE || n.giveaway == giveaway)) return n.name;
-    return "chess";
-}
+const char* variant_value() { return variant == NORMAL ? UCI_NORMAL : variant_name(variant, giveaway); }
 
 // A new game of the rule set from its initial position.
 int set_variant_option(const char* value) {
-    for (const VariantName& n : VARIANTS) {
-        if (std::strcmp(n.name, value) != 0) continue;
-        set_variant(n.v);
-        if (n.v == SUICIDE) giveaway = n.giveaway;
-        load_text_book();
-        init_game();
-        compute_hash();
-        clear_tt();
-        reset_ecache();
-        game_ply = 0;
-        hash_history[0] = hash;
-        return 1;
-    }
-    return 0;
+    if (std::strcmp(value, "normal") == 0) return 0;
+    const VariantName* n = variant_named(std::strcmp(value, UCI_NORMAL) == 0 ? "normal" : value);
+    if (!n) return 0;
+    choose_variant(*n);
+    init_game();
+    compute_hash();
+    clear_tt();
+    reset_ecache();
+    game_ply = 0;
+    hash_history[0] = hash;
+    return 1;
 }
 
 const char* hash_value() { return number_text(pending_hash_mb ? pending_hash_mb : table_megabytes()); }

@@ -134,15 +134,9 @@ int apply_position(const char* line, bool quiet) {
             if (!quiet) uci_send("info string bad FEN '%s': %s; position unchanged", fen, problem);
             return 0;
         }
-        // Without brackets the hands are empty.
-        char full[UCI_LINE_SIZE + 4];
-        const char* rest = std::strpbrk(fen, " [");
-        if (rest && *rest == '[') std::snprintf(full, sizeof full, "%s", fen);
-        else
-            std::snprintf(full, sizeof full, "%.*s[]%s", static_cast<int>(rest ? rest - fen : std::strlen(fen)),
-                          fen, rest ? rest : "");
+        // init_game() empties the hands, so without brackets there are none.
         init_game();
-        if (!read_fen(full)) {
+        if (!read_fen(fen)) {
             if (!quiet) uci_send("info string bad FEN '%s': %s; position unchanged", fen, fen_refusal());
             return 0;
         }

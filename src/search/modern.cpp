@@ -353,9 +353,10 @@ int search_modern(int alpha, int beta, int depth, int is_null) {
             const int mkey = quiet ? move_key(mv) : 0;
             const int hist = quiet ? history_of(mv) + cont1[mkey] + cont2[mkey] : 0;
             const bool prune_quiet = prune_ok && quiet && !is_killer;
-            const int lmr_depth =
-                depth - 1 -
-                (reduce ? lmr_table[std::min(depth, LMR_DEPTHS - 1)][std::min(legal_moves + 1, LMR_MOVES - 1)] : 0);
+            // The late-move reduction this move gets if it is searched.
+            const int lmr_base =
+                reduce ? lmr_table[std::min(depth, LMR_DEPTHS - 1)][std::min(legal_moves + 1, LMR_MOVES - 1)] : 0;
+            const int lmr_depth = depth - 1 - lmr_base;
             // Futility, or else the exchange on the target square (a quiet
             // move that loses the piece), prunes the move unless it checks.
             const bool futile = prune_quiet && !late &&
@@ -394,7 +395,7 @@ int search_modern(int alpha, int beta, int depth, int is_null) {
                 int r = 0;
                 if (reduce && depth >= 3 && legal_moves > 1 + (pv_node ? 1 : 0) &&
                     (quiet || exchange[i] < 0)) {
-                    r = lmr_table[std::min(depth, LMR_DEPTHS - 1)][std::min(legal_moves, LMR_MOVES - 1)];
+                    r = lmr_base;
                     r -= sh.lmr_less;
                     if (pv_node) r -= 1;
                     if (!improving) r += 1;

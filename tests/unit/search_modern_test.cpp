@@ -10,27 +10,6 @@
 
 namespace {
 
-struct Outcome {
-    Move move;
-    int score;
-    long nodes;
-};
-
-Outcome think_to_depth(int depth) {
-    fresh_tables();
-    clear_search_state();
-    quiet_search_settings(depth);
-    fixed_move_time = 10000000;
-    testing::internal::CaptureStdout();
-    Move m = think();
-    testing::internal::GetCapturedStdout();
-    Outcome o{m, root_best_score, node_count};
-    fixed_move_time = 0;
-    game_result = RESULT_NONE;
-    ply = 0;
-    return o;
-}
-
 // The move is one of the position's legal moves.
 bool is_legal(const Move& m) {
     Move list[MAX_MOVES];

@@ -11,28 +11,6 @@
 
 namespace {
 
-struct Outcome {
-    Move move;
-    int score;
-    long nodes;
-};
-
-// think to a fixed depth with fresh tables, output swallowed.
-Outcome think_to_depth(int depth) {
-    fresh_tables();
-    clear_search_state();
-    quiet_search_settings(depth);
-    fixed_move_time = 10000000;
-    testing::internal::CaptureStdout();
-    Move m = think();
-    testing::internal::GetCapturedStdout();
-    Outcome o{m, root_best_score, node_count};
-    fixed_move_time = 0;
-    game_result = RESULT_NONE;
-    ply = 0;
-    return o;
-}
-
 // search of the current position as a child of the root (ply 2).
 int search_node(int depth, int alpha = -MATE, int beta = MATE, int is_null = 0) {
     as_child_of_root();

@@ -69,3 +69,26 @@ inline void as_child_of_root(int iteration = 4) {
     path[2].captured = EMPTY;
     hash_history[game_ply + 1] = hash;
 }
+
+// What a search to a fixed depth returned: best move, its score, nodes.
+struct Outcome {
+    Move move;
+    int score;
+    long nodes;
+};
+
+// Thinks to a fixed depth with fresh tables, the output swallowed.
+inline Outcome think_to_depth(int depth) {
+    fresh_tables();
+    clear_search_state();
+    quiet_search_settings(depth);
+    fixed_move_time = 10000000;
+    testing::internal::CaptureStdout();
+    Move m = think();
+    testing::internal::GetCapturedStdout();
+    Outcome o{m, root_best_score, node_count};
+    fixed_move_time = 0;
+    game_result = RESULT_NONE;
+    ply = 0;
+    return o;
+}

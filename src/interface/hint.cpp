@@ -128,18 +128,13 @@ void print_hint() {
 
 namespace {
 
-// Sorts moves[0..n) by weight, greatest first, keeping the order of equals.
-void sort_by_weight(Move* moves, long* weights, int n) {
-    for (int i = 1; i < n; i++) {
-        const Move m = moves[i];
-        const long w = weights[i];
+// Fills order[0..n) with the indices of weights, greatest weight first,
+// keeping the order of equals.
+void order_by_weight(const long* weights, int n, int* order) {
+    for (int i = 0; i < n; i++) {
         int j = i;
-        for (; j > 0 && weights[j - 1] < w; j--) {
-            moves[j] = moves[j - 1];
-            weights[j] = weights[j - 1];
-        }
-        moves[j] = m;
-        weights[j] = w;
+        for (; j > 0 && weights[order[j - 1]] < weights[i]; j--) order[j] = order[j - 1];
+        order[j] = i;
     }
 }
 
@@ -163,32 +158,24 @@ void print_book_moves() {
     Move moves[MAX_LISTED];
     int counts[MAX_LISTED];
     long weights[MAX_LISTED];
+    int order[MAX_LISTED];
     bool any = false;
     const int n = count_text_book_moves(moves, counts);
     if (n > 0) {
         any = true;
         for (int i = 0; i < n; i++) weights[i] = counts[i];
-        sort_by_weight(moves, weights, n);
+        order_by_weight(weights, n, order);
         std::printf(" Text book %s (weight: lines):\n", text_book_name(variant));
-        for (int i = 0; i < n; i++) print_book_line(moves[i], weights[i], nullptr);
+        for (int i = 0; i < n; i++) print_book_line(moves[order[i]], weights[order[i]], nullptr);
     }
     BookEntry entries[MAX_LISTED];
     const int b = list_binbook_moves(moves, entries, MAX_LISTED);
     if (b > 0) {
         any = true;
-        // Sorted through an index so that each move keeps its record.
-        Move order[MAX_LISTED];
-        for (int i = 0; i < b; i++) {
-            order[i] = moves[i];
-            weights[i] = binbook_weight(entries[i]);
-        }
-        sort_by_weight(order, weights, b);
+        for (int i = 0; i < b; i++) weights[i] = binbook_weight(entries[i]);
+        order_by_weight(weights, b, order);
         std::printf(" BinBook %s (weight: played + learned):\n", binbook_name(variant));
-        for (int i = 0; i < b; i++) {
-            int k = 0;
-            while (k < b && !same_move(moves[k], order[i])) k++;
-            print_book_line(order[i], weights[i], &entries[k]);
-        }
+        for (int i = 0; i < b; i++) print_book_line(moves[order[i]], weights[order[i]], &entries[order[i]]);
     }
     if (!any) std::printf(" No book moves for this position.\n");
     std::printf("\n");

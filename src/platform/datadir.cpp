@@ -51,6 +51,12 @@ int make_parents(const char* path) {
     return 1;
 }
 
+// Copies a file to to, leaving the copy readable and writable by its owner.
+void copy_owner_writable(const fs::path& from, const fs::path& to, std::error_code& ec) {
+    fs::copy_file(from, to, ec);
+    if (!ec) fs::permissions(to, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::add, ec);
+}
+
 }  // namespace
 
 int user_data_dir(const char* xdg_data_home, const char* home, char* out, size_t size) {
@@ -108,9 +114,7 @@ int create_seeded_dir(const char* seed, const char* dir) {
             fs::create_directory(to, ec);
             if (!ec) fs::permissions(to, fs::perms::owner_all, fs::perm_options::add, ec);
         } else if (is_private_data_file(it->path().filename().c_str())) {
-            fs::copy_file(it->path(), to, ec);
-            if (!ec) fs::permissions(to, fs::perms::owner_read | fs::perms::owner_write,
-                                     fs::perm_options::add, ec);
+            copy_owner_writable(it->path(), to, ec);
         } else {
             fs::create_symlink(it->path(), to, ec);
         }
@@ -135,9 +139,7 @@ int own_copy(const char* path) {
     fs::remove(tmp, ec);
     ec.clear();
     // The copy follows the link; the rename then replaces the link itself.
-    fs::copy_file(path, tmp, ec);
-    if (!ec) fs::permissions(tmp, fs::perms::owner_read | fs::perms::owner_write,
-                             fs::perm_options::add, ec);
+    copy_owner_writable(path, tmp, ec);
     if (!ec) fs::rename(tmp, path, ec);
     if (ec) {
         std::error_code ignored;

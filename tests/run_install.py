@@ -165,12 +165,18 @@ def check_manual_sections(page, readme_path):
     subsections = re.findall(r'^\.SS "(.*)"$', page, re.M)
     # Every README section meant for the manual is in it, where its marker
     # puts it; the developer sections are not.
+    # A "###" heading under a placed section is a bold paragraph title.
+    in_placed = False
     for m in re.finditer(r"^(##|###) (.*)\n(.*)", readme, re.M):
         level, heading, marker = m.group(1), m.group(2).replace("`", ""), m.group(3).strip()
         place = re.fullmatch(r"<!-- manual: ([A-Z ]+) -->", marker)
+        if level == "##":
+            in_placed = bool(place)
         if marker == SKIP_MARK:
             check(heading.upper() not in sections and heading not in subsections,
                   "developer section %r in the manual" % heading)
+        elif level == "###" and in_placed:
+            check("\\fB%s\\fR" % heading in page, "paragraph title %r missing" % heading)
         elif level == "###" or place:
             check(heading in subsections, "subsection %r missing" % heading)
         else:

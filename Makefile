@@ -8,7 +8,7 @@ DESTDIR ?=
 # What the last "make install" installed, for "make uninstall".
 MANIFEST := build/install_manifest.txt
 
-.PHONY: all run test test-release test-sanitize deps release sanitize bench fuzz libfuzz clean \
+.PHONY: all run test test-release test-sanitize deps engine release sanitize bench fuzz libfuzz clean \
         install uninstall deb books tables profile
 
 all: release
@@ -46,18 +46,23 @@ profile: deps
 $(SANITIZE_DIR)/CMakeCache.txt: | deps
 	cmake -S . -B $(SANITIZE_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKOLVO_SANITIZE=ON
 
-release: deps $(RELEASE_DIR)/CMakeCache.txt
+# The optimised engine alone: what "make run" and "make tables" need, without
+# the unit tests, benchmarks and tools that "make release" builds as well.
+engine: deps $(RELEASE_DIR)/CMakeCache.txt
+	cmake --build $(RELEASE_DIR) -j$(JOBS) --target kolvo
+
+release: engine
 	cmake --build $(RELEASE_DIR) -j$(JOBS)
 
 sanitize: deps $(SANITIZE_DIR)/CMakeCache.txt
 	cmake --build $(SANITIZE_DIR) -j$(JOBS)
 
-run: release tables
+run: engine tables
 	cd data && ../$(RELEASE_DIR)/kolvo
 
 # Suicide endgame tables in data/stb, generated once (about a minute on one
 # core); the last file written marks a complete set. "rm -rf data/stb" redoes them.
-tables: release
+tables: engine
 	@tools/make_tables.sh $(RELEASE_DIR)/kolvo data
 
 test-release: release

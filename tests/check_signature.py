@@ -35,7 +35,7 @@ def main():
               "were: look for what altered them. If the change is meant to alter the search, "
               "write the new signature into CMakeLists.txt (KOLVO_SIGNATURE_..., next to the "
               "bench_signature tests) and into "
-              "README.md (Search speed), and say in the commit message why it changed.")
+              "docs/DEVELOPING.md (Search speed and the signatures), and say in the commit message why it changed.")
         return 1
     print("signature: %s" % found[0])
     return 0

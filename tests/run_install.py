@@ -32,6 +32,8 @@ BIN, DATA, MAN, PLUGIN = "bin", "share/kolvo", "share/man", "share/games/plugins
 VARIANTS = "chess,crazyhouse,bughouse,suicide,giveaway,losers"
 # The first line XBoard requires of a plugin file (format version 0.0).
 PLUGIN_HEADER = "plugin " + "sp" + "ec 0.0"
+# One plugin file per search profile (XBoard installs one engine per file).
+PLUGIN_FILES = {"kolvo.eng": "classic", "kolvo-modern.eng": "modern"}
 
 
 def fail(msg):
@@ -102,7 +104,7 @@ def check_tree(build, source, tmp):
     root = install(build, prefix, destdir)
     sources = shipped_data(source, build)
     data = {os.path.join(DATA, f) for f in sources}
-    expected = {BIN + "/kolvo", MAN + "/man6/kolvo.6", PLUGIN + "/kolvo.eng"} | data
+    expected = {BIN + "/kolvo", MAN + "/man6/kolvo.6"} | {PLUGIN + "/" + f for f in PLUGIN_FILES} | data
     got = files_under(destdir + "/")
     got_rel = {os.path.relpath(os.path.join(destdir, g), root) for g in got}
     check(all(not g.startswith("..") for g in got_rel), "files outside the prefix: %s" % got)
@@ -112,10 +114,11 @@ def check_tree(build, source, tmp):
         with open(os.path.join(root, f), "rb") as a, open(sources[os.path.relpath(f, DATA)], "rb") as b:
             check(a.read() == b.read(), "%s differs from the source" % f)
 
-    with open(os.path.join(root, PLUGIN, "kolvo.eng")) as f:
-        eng = f.read().split("\n")
-    check(eng == [PLUGIN_HEADER, prefix + "/" + BIN + "/kolvo", VARIANTS, ""],
-          "plugin file: %r" % eng)
+    for name, profile in PLUGIN_FILES.items():
+        with open(os.path.join(root, PLUGIN, name)) as f:
+            eng = f.read().split("\n")
+        check(eng == [PLUGIN_HEADER, prefix + "/" + BIN + "/kolvo --search " + profile, VARIANTS, ""],
+              "plugin file %s: %r" % (name, eng))
 
     man = os.path.join(root, MAN, "man6/kolvo.6")
     with open(man) as f:
@@ -162,12 +165,18 @@ def check_manual_sections(page, readme_path):
     subsections = re.findall(r'^\.SS "(.*)"$', page, re.M)
     # Every README section meant for the manual is in it, where its marker
     # puts it; the developer sections are not.
+    # A "###" heading under a placed section is a bold paragraph title.
+    in_placed = False
     for m in re.finditer(r"^(##|###) (.*)\n(.*)", readme, re.M):
         level, heading, marker = m.group(1), m.group(2).replace("`", ""), m.group(3).strip()
         place = re.fullmatch(r"<!-- manual: ([A-Z ]+) -->", marker)
+        if level == "##":
+            in_placed = bool(place)
         if marker == SKIP_MARK:
             check(heading.upper() not in sections and heading not in subsections,
                   "developer section %r in the manual" % heading)
+        elif level == "###" and in_placed:
+            check("\\fB%s\\fR" % heading in page, "paragraph title %r missing" % heading)
         elif level == "###" or place:
             check(heading in subsections, "subsection %r missing" % heading)
         else:
@@ -408,9 +417,13 @@ def check_xboard(build, source, tmp):
         print("SKIP: xboard or xvfb-run not installed")
         sys.exit(SKIP)
     root = install(build, os.path.join(tmp, "prefix"))
-    with open(os.path.join(root, PLUGIN, "kolvo.eng")) as f:
-        command = f.read().split("\n")[1]
-    check(os.access(command, os.X_OK), "plugin command %r is not the installed engine" % command)
+    # The classic profile plays the modern one, each started by its plugin file's command.
+    commands = []
+    for name in PLUGIN_FILES:
+        with open(os.path.join(root, PLUGIN, name)) as f:
+            commands.append(f.read().split("\n")[1])
+        check(os.access(commands[-1].split()[0], os.X_OK),
+              "plugin command %r is not the installed engine" % commands[-1])
     home = os.path.join(tmp, "home")
     os.mkdir(home)
     pgn = os.path.join(tmp, "game.pgn")
@@ -420,7 +433,7 @@ def check_xboard(build, source, tmp):
     # engines together.
     proc = subprocess.Popen(
         [xvfb, "-a", xboard, "-noGUI", "-mm", "-mg", "1", "-tc", "0:20", "-inc", "0",
-         "-adjudicateDrawMoves", "20", "-fcp", command, "-scp", command, "-sgf", pgn,
+         "-adjudicateDrawMoves", "20", "-fcp", commands[0], "-scp", commands[1], "-sgf", pgn,
          "-xexit", "-saveSettingsOnExit", "false", "-settingsFile", settings],
         cwd=tmp, env=dict(os.environ, HOME=home), stdout=subprocess.PIPE,
         stderr=subprocess.STDOUT, text=True, start_new_session=True)
@@ -434,8 +447,8 @@ def check_xboard(build, source, tmp):
     with open(pgn) as f:
         game = f.read()
     print(game)
-    check(re.search(r'\[White "Kolvo [^"]+"\]', game) and re.search(r'\[Black "Kolvo', game),
-          "the engines are not Kolvo")
+    check(re.search(r'\[White "Kolvo [^" ]+"\]', game) and re.search(r'\[Black "Kolvo [^" ]+ modern"\]', game),
+          "the engines are not Kolvo classic and Kolvo modern")
     m = re.search(r'\[Result "([^"]+)"\]', game)
     check(m and m.group(1) in ("1-0", "0-1", "1/2-1/2"), "game not finished")
     ending = re.findall(r"\{([^}]*)\}\s*(?:1-0|0-1|1/2-1/2)\s*$", game)

@@ -28,7 +28,7 @@ PLACE_MARK = re.compile(r"<!-- manual: ([A-Z ]+) -->$")
 LEADING = ["DESCRIPTION", "OPTIONS", "COMMANDS"]
 TRAILING = ["FILES", "ENVIRONMENT", "EXIT STATUS", "SEE ALSO"]
 NAME_LINE = ("kolvo \\- chess engine for normal chess, crazyhouse, bughouse, "
-             "suicide and losers, for xboard and the console")
+             "suicide and losers, for UCI and xboard interfaces and the console")
 SYNOPSIS = ("\\fBkolvo\\fR [\\fB\\-\\-help\\fR | \\fB\\-\\-version\\fR | "
             "\\fB\\-\\-search\\fR \\fIPROFILE\\fR]")
 

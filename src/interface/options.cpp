@@ -17,6 +17,7 @@
 #include "search/tt.h"
 #include "stb/stb.h"
 #include "search/search.h"
+#include "search/think.h"
 
 int pending_hash_mb;
 
@@ -75,6 +76,12 @@ int set_hash_option(const char* value) {
 const char* ponder_value() { return check_text(ponder_enabled); }
 int set_ponder(const char* value) {
     ponder_enabled = std::strcmp(value, "true") == 0;
+    return 1;
+}
+
+const char* multi_pv_value() { return number_text(multi_pv); }
+int set_multi_pv(const char* value) {
+    multi_pv = std::atoi(value);
     return 1;
 }
 
@@ -161,6 +168,7 @@ const EngineOption ENGINE_OPTIONS[] = {
      set_variant_option},
     {"Hash", OPTION_SPIN, FOR_UCI, 1, 0, "", hash_value, set_hash_option},
     {"Ponder", OPTION_CHECK, FOR_UCI, 0, 0, "", ponder_value, set_ponder},
+    {"MultiPV", OPTION_SPIN, FOR_UCI | FOR_XBOARD, 1, MAX_MULTI_PV, "", multi_pv_value, set_multi_pv},
     {"OwnBook", OPTION_CHECK, FOR_UCI | FOR_XBOARD, 0, 0, "", book_value, set_book},
     {"Learning", OPTION_CHECK, FOR_UCI | FOR_XBOARD, 0, 0, "", learning_value, set_learning},
     {"SuicideTables", OPTION_CHECK, FOR_UCI | FOR_XBOARD, 0, 0, "", tables_value, set_tables},

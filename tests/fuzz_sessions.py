@@ -336,7 +336,8 @@ class UciSession:
             elif r < 0.22:
                 add(rng.choice(["setoption name Hash value " + a_number(rng), "setoption name OwnBook value " +
                                 rng.choice(["true", "false", "x", ""]), "setoption name Nope value 1",
-                                "setoption name SuicideTables value true", "setoption", "setoption name"]))
+                                "setoption name SuicideTables value true", "setoption", "setoption name",
+                                "setoption name MultiPV value " + rng.choice(["1", "3", "500", "0", "x"])]))
             elif r < 0.45:
                 add(self.position())
             elif r < 0.75:

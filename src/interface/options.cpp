@@ -17,7 +17,6 @@
 #include "search/tt.h"
 #include "stb/stb.h"
 #include "search/search.h"
-#include "search/think.h"
 
 int pending_hash_mb;
 

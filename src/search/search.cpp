@@ -17,7 +17,6 @@
 #include "position/zobrist.h"
 #include "search/ordering.h"
 #include "search/qsearch.h"
-#include "search/think.h"
 #include "search/timecontrol.h"
 #include "search/tt.h"
 #include "stb/stb.h"

@@ -13,9 +13,3 @@ Move think();
 Move root_search(int alpha, int beta, int depth);
 // Clears the principal variations, killers, history and root node counts.
 void clear_search_tables();
-
-// Root moves reported per iteration ("MultiPV"); above 1 each iteration
-// searches the best root move, then the best of the others, and so on, and
-// the books and the opening proof-number search are left out.
-constexpr int MAX_MULTI_PV = 500;
-extern int multi_pv;

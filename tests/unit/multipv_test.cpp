@@ -95,8 +95,12 @@ std::vector<std::vector<Reported>> by_depth(const std::vector<Reported>& all, si
         EXPECT_EQ(d.size(), n) << what << " depth " << d[0].depth;
         std::set<std::string> moves;
         for (size_t i = 0; i < d.size(); i++) {
-            if (d[i].k) EXPECT_EQ(d[i].k, static_cast<int>(i) + 1) << what << " depth " << d[i].depth;
-            if (i > 0) EXPECT_LE(d[i].score, d[i - 1].score) << what << " depth " << d[i].depth << " line " << i + 1;
+            if (d[i].k) {
+                EXPECT_EQ(d[i].k, static_cast<int>(i) + 1) << what << " depth " << d[i].depth;
+            }
+            if (i > 0) {
+                EXPECT_LE(d[i].score, d[i - 1].score) << what << " depth " << d[i].depth << " line " << i + 1;
+            }
             moves.insert(d[i].move);
         }
         EXPECT_EQ(moves.size(), d.size()) << what << " depth " << d[0].depth;
@@ -194,7 +198,9 @@ TEST_F(MultiPv, LinesBestFirstInBothProtocolsAndProfiles) {
             ASSERT_FALSE(depths.empty());
             EXPECT_EQ(depths.back()[0].move, best_of(answer)) << what;
             for (int k = 0; k < 2; k++)
-                if (c.uci_first[k][0]) EXPECT_EQ(depths.back()[k].move, c.uci_first[k]) << what;
+                if (c.uci_first[k][0]) {
+                    EXPECT_EQ(depths.back()[k].move, c.uci_first[k]) << what;
+                }
             uci_mode = 0;
             uci_out = stdout;
 
@@ -208,7 +214,9 @@ TEST_F(MultiPv, LinesBestFirstInBothProtocolsAndProfiles) {
             const auto thinking = by_depth(xboard_lines(analysis), c.lines, "xboard " + what);
             ASSERT_FALSE(thinking.empty()) << analysis;
             for (int k = 0; k < 2; k++)
-                if (c.san_first[k][0]) EXPECT_EQ(thinking.back()[k].move, c.san_first[k]) << what;
+                if (c.san_first[k][0]) {
+                    EXPECT_EQ(thinking.back()[k].move, c.san_first[k]) << what;
+                }
             reset_loop_state();
         }
     }

@@ -90,7 +90,8 @@ PLAIN = ["new", "force", "go", "white", "black", "post", "nopost", "random", "ha
          "$partner alice", "ptell go", "ptell sit", "ptell x", "ptell ---trades",
          "ptell ?", "warranty", "distribution", "st", "sd", "perft", "time", "level",
          "rating", "holding", "variant", "setboard", "ping", "#", "c", "xboard",
-         "protover 2", "protover 1", "hint", "bk", "stop", "hlep"]
+         "protover 2", "protover 1", "hint", "bk", "stop", "hlep", "option multipv=3",
+         "option multipv=1", "option multipv=0"]
 
 EDIT_LINES = ["#", "c", "Ke1", "Ke8", "Kh1", "ka8", "Pe4", "pd5", "Qd1", "Rh8", "Xe4", "Zz9",
               "Pa1", "Ph8", "Ki9", "Bb", "N@@", "Nf3extra", "."]
@@ -336,7 +337,8 @@ class UciSession:
             elif r < 0.22:
                 add(rng.choice(["setoption name Hash value " + a_number(rng), "setoption name OwnBook value " +
                                 rng.choice(["true", "false", "x", ""]), "setoption name Nope value 1",
-                                "setoption name SuicideTables value true", "setoption", "setoption name"]))
+                                "setoption name SuicideTables value true", "setoption", "setoption name",
+                                "setoption name MultiPV value " + rng.choice(["1", "3", "500", "0", "x"])]))
             elif r < 0.45:
                 add(self.position())
             elif r < 0.75:

@@ -78,6 +78,12 @@ int set_ponder(const char* value) {
     return 1;
 }
 
+const char* multi_pv_value() { return number_text(multi_pv); }
+int set_multi_pv(const char* value) {
+    multi_pv = std::atoi(value);
+    return 1;
+}
+
 const char* book_value() { return check_text(books_enabled); }
 int set_book(const char* value) {
     books_enabled = std::strcmp(value, "true") == 0;
@@ -161,6 +167,7 @@ const EngineOption ENGINE_OPTIONS[] = {
      set_variant_option},
     {"Hash", OPTION_SPIN, FOR_UCI, 1, 0, "", hash_value, set_hash_option},
     {"Ponder", OPTION_CHECK, FOR_UCI, 0, 0, "", ponder_value, set_ponder},
+    {"MultiPV", OPTION_SPIN, FOR_UCI | FOR_XBOARD, 1, MAX_MULTI_PV, "", multi_pv_value, set_multi_pv},
     {"OwnBook", OPTION_CHECK, FOR_UCI | FOR_XBOARD, 0, 0, "", book_value, set_book},
     {"Learning", OPTION_CHECK, FOR_UCI | FOR_XBOARD, 0, 0, "", learning_value, set_learning},
     {"SuicideTables", OPTION_CHECK, FOR_UCI | FOR_XBOARD, 0, 0, "", tables_value, set_tables},

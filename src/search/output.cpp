@@ -126,6 +126,38 @@ void print_pv_line(int score) {
     std::printf("\n");
 }
 
+void extend_pv_from_table(int max_len) {
+    if (max_len > PLY_LIMIT) max_len = PLY_LIMIT;
+    int len = pv_len[1];
+    if (len > max_len) len = max_len;
+    int made = 0;
+    for (int j = 1; j < len && ply < PLY_LIMIT; j++) {
+        make_move(&pv_table[1][j], 0);
+        made = j;
+    }
+    if (made == len - 1) {
+        Move list[MAX_MOVES];
+        int i;
+        while (len < max_len && ply < PLY_LIMIT && table_move(list, &i)) {
+            make_move(list, i);
+            if (!check_legal(list, i, 1)) {
+                unmake_move(list, i);
+                break;
+            }
+            pv_table[1][len] = list[i];
+            made = len;
+            len += 1;
+        }
+        pv_len[1] = len;
+    }
+    for (int j = made; j >= 1; j--) unmake_move(&pv_table[1][j], 0);
+}
+
+void print_line_of_many(int k, int score) {
+    if (uci_mode) print_uci_line_of_many(k, score);
+    else print_pv_line(score);
+}
+
 void print_fail_high_hint(int score, Move* move) { print_short_line(score, move, "!"); }
 void print_fail_high(int score, Move* move) { print_short_line(score, move, "!!"); }
 void print_fail_low(int score, Move* move) { print_short_line(score, move, "??"); }

@@ -300,7 +300,11 @@ int search(int alpha, int beta, int depth, int is_null) {
     // Step 7. Transposition table
     int threat = 0, null_ok = 1, hash_move = -1, score = 0;
     const int bound = probe_tt(&score, alpha, beta, &hash_move, &threat, &null_ok, depth);
-    if (tt_bound_decides(bound, score, &alpha, &beta)) return score;
+    // While an iteration reports several lines, a root move searched with an
+    // open window keeps it (as the modern profile's principal nodes do), so
+    // that each line gets a variation of its own, not a table bound.
+    const bool keeps_window = ply == 2 && multi_pv > 1 && beta - alpha > 1;
+    if (keeps_window ? bound == EXACT : tt_bound_decides(bound, score, &alpha, &beta)) return score;
     if (bound == UPPER || bound == TT_MISS) hash_move = -1;
     if (bound == TT_MISS) threat = 0;
     if (hash_move == NO_MOVE) hash_move = -1;

@@ -28,6 +28,11 @@ extern signed char completed_depth;
 constexpr int PV_TEXT_SIZE = 256;
 extern char pv_text[PV_TEXT_SIZE];
 extern int restarts;
+// Root moves reported per iteration ("MultiPV"); above 1 each iteration
+// searches the best root move, then the best of the others, and so on, and
+// the books and the opening proof-number search are left out.
+constexpr int MAX_MULTI_PV = 500;
+extern int multi_pv;
 
 // Nodes between two clock and input checks, less one.
 constexpr int CHECK_INTERVAL_MASK = 8191;

@@ -40,6 +40,7 @@ char root_move_text[ROOT_MOVE_TEXT_SIZE];
 signed char completed_depth;
 char pv_text[PV_TEXT_SIZE];
 int restarts;
+int multi_pv = 1;
 
 namespace {
 
@@ -137,6 +138,70 @@ void print_whisper(int score, double seconds) {
 
 const char* const PHASE_TEXT[] = {"Opening phase.\n", "Middlegame phase.\n", "Endgame phase.\n"};
 
+// ---- several lines (MultiPV) ----
+
+// Moves of a line kept beyond its root move.
+constexpr int LINE_PLIES = 64;
+
+// One line of a multi-line iteration: its root move, score and variation
+// (pv_table row 1 form: moves 1 .. len - 1).
+struct RootLine {
+    Move move;
+    int score;
+    int index;  // in the root list
+    int len;
+    Move pv[LINE_PLIES + 1];
+};
+RootLine root_lines[MAX_MULTI_PV];
+int root_line_count;
+
+// Root moves the current root search leaves out: the lines already found
+// in this iteration.
+Move excluded_moves[MAX_MULTI_PV];
+int excluded_count;
+// Set while the lines of an iteration are searched: the root search then
+// prints nothing, the lines are printed once they are all known.
+bool quiet_root;
+
+bool root_move_excluded(const Move& m) {
+    for (int i = 0; i < excluded_count; i++)
+        if (same_move(m, excluded_moves[i])) return true;
+    return false;
+}
+
+void save_line(RootLine& l, const Move& m) {
+    l.move = m;
+    l.score = root_best_score;
+    l.index = root_best_index;
+    // A line met in the table of an earlier line has no variation of its
+    // own: UCI shows the table's (xboard adds it in angle brackets).
+    if (uci_mode) extend_pv_from_table(LINE_PLIES + 1);
+    int len = pv_len[1];
+    if (len > LINE_PLIES + 1) len = LINE_PLIES + 1;
+    if (len < 2) {
+        len = 2;
+        l.pv[1] = m;
+    }
+    for (int j = 1; j < len; j++) l.pv[j] = pv_table[1][j];
+    l.len = len;
+}
+
+// Puts a line's variation into pv_table row 1 (where the printers and the
+// move ordering read it).
+void load_line(const RootLine& l) {
+    for (int j = 1; j < l.len; j++) pv_table[1][j] = l.pv[j];
+    pv_len[1] = l.len;
+}
+
+void print_root_lines() {
+    if (root_line_count == 0) print_pv_line(root_best_score);  // a drawn root: no move
+    for (int k = 0; k < root_line_count; k++) {
+        load_line(root_lines[k]);
+        print_line_of_many(k + 1, root_lines[k].score);
+    }
+    if (root_line_count > 0) load_line(root_lines[0]);
+}
+
 // ---- root_search, in steps ----
 
 // A root repeated for the third time ends the game (unless the loop decides,
@@ -184,7 +249,7 @@ void name_root_move(Move* list, int i, int legal_started) {
 // its score; best and root_best_* follow the re-searches.
 int search_root_move(Move* list, int i, int alpha, int beta, int d, int first, Move& best) {
     int score;
-    int shows_lines = !(post_thinking == 0 && xboard_mode != 0);
+    int shows_lines = !quiet_root && !(post_thinking == 0 && xboard_mode != 0);
 
     if (first || iter_depth < 2) {
         score = -search_child(-beta, -alpha, d);
@@ -203,7 +268,7 @@ int search_root_move(Move* list, int i, int alpha, int beta, int d, int first, M
     } else {
         score = -search_child(-alpha - 1, -alpha, d);
         if (alpha < score && score < beta && !stop_search) {
-            print_fail_high_hint(score, &list[i]);
+            if (!quiet_root) print_fail_high_hint(score, &list[i]);
             Move kept_best = best;
             int kept_index = root_best_index;
             best = list[i];
@@ -223,7 +288,7 @@ int search_root_move(Move* list, int i, int alpha, int beta, int d, int first, M
                 root_best_index = kept_index;
             }
         }
-        if (score >= beta && !stop_search) print_fail_high(score, &list[i]);
+        if (score >= beta && !stop_search && !quiet_root) print_fail_high(score, &list[i]);
     }
     return score;
 }
@@ -306,7 +371,7 @@ std::optional<Move> single_legal_move(Pass& p) {
 
 std::optional<Move> book_move() {
     if (restarts == 0 && book_ply < BOOK_PLIES && !analyze_mode && !pondering && books_enabled &&
-        search_move_count == 0) {
+        search_move_count == 0 && multi_pv <= 1) {
         Move m = choose_book_move();
         if (m.target == 0) m = probe_binbook();
         if (m.target != 0) {
@@ -345,7 +410,7 @@ void proof_number_search() {
         clear_tt_deep();
         std::memset(root_lost, 0, sizeof root_lost);
         all_root_lost = 0;
-        if (!pondering && search_move_count == 0 &&
+        if (!pondering && search_move_count == 0 && multi_pv <= 1 &&
             (variant == LOSERS || (variant == SUICIDE && num_pieces > PN_SUICIDE_PIECES))) {
             pn_time_budget = static_cast<int>(time_budget * PN_SHARE);
             pn_think();
@@ -391,12 +456,57 @@ Move resolve_window(Move m, int w, Move& best, int& prev) {
     return m;
 }
 
+// One iteration of several lines: the best root move with the full window,
+// then the best of the others, and so on; the lines sorted best first, the
+// first one left in pv_table row 1 and root_best_*. Returns its move (or,
+// when the first search was stopped, what root_search returned).
+Move search_root_lines() {
+    const int previous = root_line_count;
+    int wanted = multi_pv < legal_root_moves ? multi_pv : legal_root_moves;
+    if (wanted < 1) wanted = 1;
+    root_line_count = 0;
+    excluded_count = 0;
+    quiet_root = true;
+    Move m = dummy_move;
+    for (int k = 0; k < wanted; k++) {
+        // The move ordering follows this line's variation of the last iteration.
+        if (k < previous && !root_move_excluded(root_lines[k].move)) load_line(root_lines[k]);
+        else pv_table[1][1] = dummy_move;
+        m = root_search(-MATE - 1, MATE + 1, iter_depth);
+        if (game_result != RESULT_NONE || is_no_move(m)) break;
+        // A stopped search counts only as the first line (as far as it got).
+        if (stop_search && (k > 0 || root_incomplete)) break;
+        save_line(root_lines[root_line_count++], m);
+        excluded_moves[excluded_count++] = m;
+        if (stop_search) break;
+    }
+    quiet_root = false;
+    excluded_count = 0;
+    if (root_line_count == 0) return m;
+
+    // Best first; a later search may have scored above an earlier one.
+    for (int i = 1; i < root_line_count; i++) {
+        RootLine l = root_lines[i];
+        int j = i;
+        for (; j > 0 && root_lines[j - 1].score < l.score; j--) root_lines[j] = root_lines[j - 1];
+        root_lines[j] = l;
+    }
+    load_line(root_lines[0]);
+    root_best_score = root_lines[0].score;
+    root_best_index = root_lines[0].index;
+    root_incomplete = 0;
+    root_fail_low = 0;
+    return root_lines[0].move;
+}
+
 // The iterations with aspiration windows; a value when the pass ends here.
 std::optional<Move> iterate(Pass& p) {
     Move& best = p.best;
     int& prev = p.prev;
     clear_search_tables();
     root_best_score = 0;
+    root_line_count = 0;
+    const bool many_lines = multi_pv > 1;
     iter_depth = 1;
     while (iter_depth <= max_depth) {
         if (elapsed_cs(read_clock(), search_start) > ITERATION_SHARE * time_budget &&
@@ -404,11 +514,17 @@ std::optional<Move> iterate(Pass& p) {
             break;
         root_fail_low = 0;
         int w = variant == NORMAL ? ASPIRATION_NORMAL : ASPIRATION_VARIANTS;
-        Move m = root_search(prev - w, prev + w, iter_depth);
-        if (game_result != RESULT_NONE) break;
+        Move m;
+        if (many_lines) {
+            m = search_root_lines();
+            if (game_result != RESULT_NONE) break;
+        } else {
+            m = root_search(prev - w, prev + w, iter_depth);
+            if (game_result != RESULT_NONE) break;
 
-        m = resolve_window(m, w, best, prev);
-        if (game_result != RESULT_NONE) break;
+            m = resolve_window(m, w, best, prev);
+            if (game_result != RESULT_NONE) break;
+        }
 
         if (iter_depth > 1 && input_pending()) {
             if (pondering) return dummy_move;
@@ -421,7 +537,10 @@ std::optional<Move> iterate(Pass& p) {
             prev = root_best_score;
             pv_to_text();
             if (!stop_search) completed_depth = static_cast<signed char>(iter_depth);
-            if (iter_depth >= 2) print_pv_line(root_best_score);
+            if (iter_depth >= 2) {
+                if (many_lines) print_root_lines();
+                else print_pv_line(root_best_score);
+            }
             if (root_best_score > MATE_BOUND && MATE - root_best_score < iter_depth) break;
         }
         if (stop_search) break;
@@ -603,7 +722,7 @@ Move root_search(int alpha, int beta, int depth) {
         if (i < 0) break;
         // Moves proven lost are skipped while another remains
         if (!all_root_lost && root_lost[i] && (variant == SUICIDE || variant == LOSERS)) continue;
-        if (!root_move_allowed(list[i])) continue;
+        if (!root_move_allowed(list[i]) || root_move_excluded(list[i])) continue;
 
         make_move(list, i);
         hash_history[game_ply + 1] = hash;
@@ -642,7 +761,7 @@ Move root_search(int alpha, int beta, int depth) {
             root_best_index = i;
             copy_pv_to_root(list[i]);
             if (score >= beta) return list[i];
-            if (post_thinking && iter_depth >= 2) print_pv_line(score);
+            if (post_thinking && iter_depth >= 2 && !quiet_root) print_pv_line(score);
         }
         if (searched) {
             first = 0;
@@ -650,6 +769,8 @@ Move root_search(int alpha, int beta, int depth) {
         }
     }
 
+    // Every move left is a line found already: nothing ends the game.
+    if (no_legal && excluded_count > 0) return dummy_move;
     return root_game_end(no_legal, best);
 }
 

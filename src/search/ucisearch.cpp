@@ -182,15 +182,19 @@ void uci_score_text(char* buf, int size, int score) {
     else std::snprintf(buf, static_cast<size_t>(size), "cp %d", score);
 }
 
-void print_uci_info(int score, const char* bound, const Move* only) {
-    char pv[PV_TEXT_SIZE * 2] = "";
+namespace {
+
+// The moves of the line (only, else pv_table row 1) in UCI's coordinates,
+// each after a blank; returns their number.
+int uci_pv_text(char* pv, size_t size, const Move* only) {
+    pv[0] = '\0';
     size_t len = 0;
     int moves = 0;
     auto add = [&](const Move& m) {
         char text[MOVE_TEXT_SIZE];
         uci_move_text(text, m);
-        int n = std::snprintf(pv + len, sizeof pv - len, " %s", text);
-        if (n > 0 && len + static_cast<size_t>(n) < sizeof pv) len += static_cast<size_t>(n);
+        int n = std::snprintf(pv + len, size - len, " %s", text);
+        if (n > 0 && len + static_cast<size_t>(n) < size) len += static_cast<size_t>(n);
         moves += 1;
     };
     if (only) {
@@ -199,6 +203,27 @@ void print_uci_info(int score, const char* bound, const Move* only) {
         const int end = pv_len[1] < MAX_PLY ? pv_len[1] : MAX_PLY;
         for (int j = 1; j < end; j++) add(pv_table[1][j]);
     }
+    return moves;
+}
+
+// multipv 0: a line without a number.
+void send_info(int multipv, int score, const char* bound, int moves, const char* pv) {
+    char score_text[32];
+    uci_score_text(score_text, sizeof score_text, score);
+    char line_number[24] = "";
+    if (multipv > 0) std::snprintf(line_number, sizeof line_number, " multipv %d", multipv);
+    const long ms = elapsed_ms();
+    const long nps = ms > 0 ? node_count * 1000 / ms : 0;
+    const int seldepth = moves > iter_depth ? moves : iter_depth;
+    uci_send("info depth %d seldepth %d%s score %s%s nodes %ld nps %ld time %ld hashfull %d pv%s", iter_depth,
+             seldepth, line_number, score_text, bound, node_count, nps, ms, hashfull(), pv);
+}
+
+}  // namespace
+
+void print_uci_info(int score, const char* bound, const Move* only) {
+    char pv[PV_TEXT_SIZE * 2];
+    const int moves = uci_pv_text(pv, sizeof pv, only);
     // The line after an iteration repeats the one of its last root move.
     static long last_nodes = -1;
     static int last_depth, last_score, last_moves;
@@ -209,13 +234,13 @@ void print_uci_info(int score, const char* bound, const Move* only) {
     last_depth = iter_depth;
     last_score = score;
     last_moves = moves;
-    char score_text[32];
-    uci_score_text(score_text, sizeof score_text, score);
-    const long ms = elapsed_ms();
-    const long nps = ms > 0 ? node_count * 1000 / ms : 0;
-    const int seldepth = moves > iter_depth ? moves : iter_depth;
-    uci_send("info depth %d seldepth %d score %s%s nodes %ld nps %ld time %ld hashfull %d pv%s", iter_depth,
-             seldepth, score_text, bound, node_count, nps, ms, hashfull(), pv);
+    send_info(0, score, bound, moves, pv);
+}
+
+void print_uci_line_of_many(int k, int score) {
+    char pv[PV_TEXT_SIZE * 2];
+    const int moves = uci_pv_text(pv, sizeof pv, nullptr);
+    send_info(k, score, "", moves, pv);
 }
 
 void report_book_move(const Move& m) {

@@ -59,5 +59,8 @@ void uci_score_text(char* buf, int size, int score);
 // " upperbound"; only, when not null, is the one root move to show as the
 // variation (otherwise the principal variation).
 void print_uci_info(int score, const char* bound, const Move* only);
+// The info line of the k-th best root move ("multipv k"), its variation in
+// pv_table row 1.
+void print_uci_line_of_many(int k, int score);
 // "info string book move ..." (nothing outside a session).
 void report_book_move(const Move& m);

@@ -1,0 +1,255 @@
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "book/textbook.h"
+#include "interface/options.h"
+#include "interface/uci.h"
+#include "loop_fixture.h"
+#include "search/think.h"
+#include "search/ucisearch.h"
+
+namespace {
+
+// Both protocols on one engine: standard input is an empty pipe (what a
+// search polls), UCI lines are collected apart from the rest.
+class MultiPv : public ::testing::Test {
+protected:
+    int saved_fd = -1, write_fd = -1;
+
+    void SetUp() override {
+        reset_loop_state();
+        int p[2];
+        ASSERT_EQ(pipe(p), 0);
+        std::fflush(stdin);
+        saved_fd = dup(0);
+        ASSERT_GE(dup2(p[0], 0), 0);
+        close(p[0]);
+        write_fd = p[1];
+        std::setvbuf(stdin, nullptr, _IONBF, 0);
+        std::clearerr(stdin);
+        books_enabled = 0;
+    }
+    void TearDown() override {
+        close(write_fd);
+        dup2(saved_fd, 0);
+        close(saved_fd);
+        std::clearerr(stdin);
+        uci_mode = 0;
+        uci_out = stdout;
+        multi_pv = 1;
+        set_search_profile("classic");
+        reset_loop_state();
+        books_enabled = 1;
+    }
+
+    // The UCI lines answering one command.
+    static std::string uci(const char* line) {
+        char* text = nullptr;
+        size_t size = 0;
+        uci_out = open_memstream(&text, &size);
+        testing::internal::CaptureStdout();
+        uci_command(line);
+        testing::internal::GetCapturedStdout();
+        std::fclose(uci_out);
+        uci_out = stdout;
+        std::string s(text, size);
+        std::free(text);
+        return s;
+    }
+    static std::string uci(const std::string& line) { return uci(line.c_str()); }
+};
+
+std::vector<std::string> lines_of(const std::string& text) {
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    for (std::string l; std::getline(in, l);) out.push_back(l);
+    return out;
+}
+
+// One reported line: depth, its number among the depth's lines (UCI), the
+// score (mates beyond every centipawn score) and the root move.
+struct Reported {
+    int depth, k, score;
+    std::string move;
+};
+
+// Checks the lines of every depth: numbered 1..n in order (UCI), n of
+// them, scores non-increasing, root moves distinct. Returns the lines.
+std::vector<std::vector<Reported>> by_depth(const std::vector<Reported>& all, size_t n, const std::string& what) {
+    std::vector<std::vector<Reported>> depths;
+    for (const Reported& r : all) {
+        if (depths.empty() || depths.back().back().depth != r.depth) depths.push_back({});
+        depths.back().push_back(r);
+    }
+    EXPECT_FALSE(depths.empty()) << what;
+    for (const auto& d : depths) {
+        EXPECT_EQ(d.size(), n) << what << " depth " << d[0].depth;
+        std::set<std::string> moves;
+        for (size_t i = 0; i < d.size(); i++) {
+            if (d[i].k) {
+                EXPECT_EQ(d[i].k, static_cast<int>(i) + 1) << what << " depth " << d[i].depth;
+            }
+            if (i > 0) {
+                EXPECT_LE(d[i].score, d[i - 1].score) << what << " depth " << d[i].depth << " line " << i + 1;
+            }
+            moves.insert(d[i].move);
+        }
+        EXPECT_EQ(moves.size(), d.size()) << what << " depth " << d[0].depth;
+    }
+    return depths;
+}
+
+std::vector<Reported> uci_lines(const std::string& answer) {
+    static const std::regex info(
+        "info depth (\\d+) seldepth (\\d+) multipv (\\d+) score (cp|mate) (-?\\d+) nodes (\\d+) nps (\\d+) "
+        "time (\\d+) hashfull (\\d+) pv (\\S+)( \\S+)*");
+    std::vector<Reported> out;
+    for (const std::string& l : lines_of(answer)) {
+        if (l.rfind("info depth", 0) != 0) continue;
+        std::smatch m;
+        EXPECT_TRUE(std::regex_match(l, m, info)) << l;
+        if (m.empty()) continue;
+        int score = std::stoi(m[5]);
+        if (m[4] == "mate") score = score > 0 ? 100000 - score : -100000 - score;
+        out.push_back({std::stoi(m[1]), std::stoi(m[3]), score, m[10]});
+    }
+    return out;
+}
+
+// Thinking lines: depth in 2 characters, score in 7, time in 5, nodes in
+// 8, two blanks, the moves in SAN.
+std::vector<Reported> xboard_lines(const std::string& output) {
+    static const std::regex thinking("([ \\d]\\d) +(-?\\d+) +(\\d+) +(\\d+)  (\\S+) .*");
+    std::vector<Reported> out;
+    for (const std::string& l : lines_of(output)) {
+        std::smatch m;
+        if (!std::regex_match(l, m, thinking)) continue;
+        out.push_back({std::stoi(m[1]), 0, std::stoi(m[2]), m[5]});
+    }
+    return out;
+}
+
+std::string best_of(const std::string& answer) {
+    const size_t at = answer.rfind("bestmove ");
+    if (at == std::string::npos) return "";
+    const std::string rest = answer.substr(at + 9);
+    return rest.substr(0, rest.find_first_of(" \n"));
+}
+
+TEST_F(MultiPv, OptionInBothProtocolsRefusesBadValuesAndKeepsTheOld) {
+    uci_begin();
+    EXPECT_NE(uci("uci").find("option name MultiPV type spin default 1 min 1 max 500\n"), std::string::npos);
+    EXPECT_EQ(uci("setoption name multipv value 4"), "");
+    EXPECT_EQ(multi_pv, 4);
+    for (const char* bad : {"0", "501", "-3", "two", "3x", ""}) {
+        const std::string answer = uci(std::string("setoption name MultiPV value ") + bad);
+        EXPECT_NE(answer.find("info string MultiPV takes a whole number from 1 to 500"), std::string::npos)
+            << bad << "\n" << answer;
+        EXPECT_EQ(multi_pv, 4) << bad;
+    }
+    uci_mode = 0;
+    uci_out = stdout;
+
+    run_line("xboard");
+    EXPECT_NE(run_line("protover 2").find("feature option=\"MultiPV -spin 4 1 500\"\n"), std::string::npos);
+    EXPECT_EQ(run_line("option multipv=2"), "");
+    EXPECT_EQ(multi_pv, 2);
+    for (const char* bad : {"option multipv=0", "option multipv=501", "option multipv=", "option multipv=many"}) {
+        EXPECT_NE(run_line(bad).find("Error (MultiPV takes a whole number from 1 to 500"), std::string::npos) << bad;
+        EXPECT_EQ(multi_pv, 2) << bad;
+    }
+}
+
+// Queen, then rook hang (exd6, hxg5); a king with two moves (Ka2, Kb2).
+struct LinesCase {
+    const char* fen;
+    int multi;
+    size_t lines;                // per depth
+    const char* uci_first[2];    // the first lines' root moves
+    const char* san_first[2];
+};
+const LinesCase LINES_CASES[] = {
+    {"k7/pp6/3q4/4P1r1/7P/2n5/1P3PP1/7K w - - 0 1", 3, 3, {"e5d6", "h4g5"}, {"exd6", "hxg5"}},
+    // More lines asked than there are moves: all of them.
+    {"k7/8/8/8/8/8/8/K6q w - - 0 1", 10, 2, {"", ""}, {"", ""}},
+};
+
+TEST_F(MultiPv, LinesBestFirstInBothProtocolsAndProfiles) {
+    for (const char* profile : {"classic", "modern"}) {
+        for (const LinesCase& c : LINES_CASES) {
+            const std::string what = std::string(profile) + " " + c.fen;
+            ASSERT_EQ(set_search_profile(profile), 1);
+            multi_pv = c.multi;
+
+            uci_begin();
+            uci("ucinewgame");
+            uci(std::string("position fen ") + c.fen);
+            const std::string answer = uci("go depth 5");
+            const auto depths = by_depth(uci_lines(answer), c.lines, "uci " + what);
+            ASSERT_FALSE(depths.empty());
+            EXPECT_EQ(depths.back()[0].move, best_of(answer)) << what;
+            for (int k = 0; k < 2; k++)
+                if (c.uci_first[k][0]) {
+                    EXPECT_EQ(depths.back()[k].move, c.uci_first[k]) << what;
+                }
+            uci_mode = 0;
+            uci_out = stdout;
+
+            run_line("xboard");
+            run_line("protover 2");
+            run_line("new");
+            run_line("sd 5");
+            run_line(std::string("setboard ").append(c.fen).c_str());
+            const std::string analysis = run_line("analyze");
+            run_line("exit");
+            const auto thinking = by_depth(xboard_lines(analysis), c.lines, "xboard " + what);
+            ASSERT_FALSE(thinking.empty()) << analysis;
+            for (int k = 0; k < 2; k++)
+                if (c.san_first[k][0]) {
+                    EXPECT_EQ(thinking.back()[k].move, c.san_first[k]) << what;
+                }
+            reset_loop_state();
+        }
+    }
+}
+
+// Lines searched once leave nothing behind: MultiPV 1 afterwards searches
+// node for node as before, and reports without line numbers.
+TEST_F(MultiPv, OneLineAfterSeveralSearchesAsBefore) {
+    for (const char* profile : {"classic", "modern"}) {
+        ASSERT_EQ(set_search_profile(profile), 1);
+        uci_begin();
+        long nodes[2];
+        std::string best[2];
+        for (int run = 0; run < 2; run++) {
+            multi_pv = 1;
+            uci("ucinewgame");
+            uci("position startpos moves e2e4 c7c5 g1f3");
+            const std::string answer = uci("go depth 6");
+            nodes[run] = node_count;
+            best[run] = best_of(answer);
+            EXPECT_EQ(answer.find("multipv"), std::string::npos) << answer;
+            if (run == 0) {
+                multi_pv = 3;
+                uci("ucinewgame");
+                uci("position startpos moves e2e4 c7c5 g1f3");
+                EXPECT_NE(uci("go depth 6").find("multipv 3"), std::string::npos);
+            }
+        }
+        EXPECT_EQ(nodes[1], nodes[0]) << profile;
+        EXPECT_EQ(best[1], best[0]) << profile;
+        uci_mode = 0;
+        uci_out = stdout;
+    }
+}
+
+}  // namespace

@@ -252,7 +252,7 @@ void run_epd_file(const char* name, int seconds) {
     while (!suite_interrupted() && read_line(suite, line, EPD_LINE_SIZE)) {
         if (!holds_position(line)) continue;  // blank lines, comments
         if (!read_fen(line)) {
-            std::printf("%s\n", fen_refusal());
+            std::printf("Illegal position: %s; board unchanged.\n", fen_refusal());
             continue;
         }
         count++;

@@ -224,8 +224,6 @@ void set_clock(const GoLimits& g) {
     }
 }
 
-bool is_no_move(const Move& m) { return m.from == dummy_move.from && m.target == dummy_move.target; }
-
 // Index of m (any move when m is no move) among the legal moves here, -1
 // when it is not one; list receives the moves. Works at the current ply.
 int legal_index(Move* list, const Move& m) {

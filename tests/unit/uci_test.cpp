@@ -193,7 +193,9 @@ TEST_F(Uci, PositionFenAndSetboardAgree) {
             const bool setboard_refused = run_line(line).find("Illegal position") != std::string::npos;
             EXPECT_EQ(uci_refused, setboard_refused) << v << ": " << fen;
             EXPECT_TRUE(same_placement(by_uci, placement())) << v << ": " << fen;
-            if (uci_refused) EXPECT_TRUE(same_placement(by_uci, before)) << v << ": " << fen;
+            if (uci_refused) {
+                EXPECT_TRUE(same_placement(by_uci, before)) << v << ": " << fen;
+            }
         }
     }
 }

@@ -585,6 +585,20 @@ int match_san_input(const char* text, Move* m) {
     return 1;
 }
 
+int text_names_move(const char* text, const Move& m) {
+    char s[32];
+    if (!strip_marks(text, s, sizeof s)) return 0;
+    char coord[MOVE_TEXT_SIZE];
+    move_to_coord(coord, m);
+    if (compare_nocase(s, coord) == 0) return 1;
+    TrialPly trial;
+    Move list[MAX_MOVES];
+    const int checked = in_check();
+    const int count = generate_all(list);
+    const int found = find_san_move(s, list, count, checked);
+    return found >= 0 && same_move(list[found], m);
+}
+
 void explain_illegal_move(const char* text, char* reason, size_t size, int san) {
     if (size == 0) return;
     reason[0] = '\0';

@@ -49,6 +49,12 @@ int match_san_input(const char* text, Move* m);
 // -2 when several do. checked: whether the side to move is in check.
 int find_san_move(const char* text, const Move* list, int count, int checked);
 
+// 1 when the text (an EPD operand, say) names m, a legal move of the side to
+// move: its coordinates, or standard notation as find_san_move reads it (a
+// pawn letter, and check and annotation marks, allowed). Leaves the
+// position unchanged.
+int text_names_move(const char* text, const Move& m);
+
 // Why a move-shaped text that matched no legal move is refused ("no piece
 // on e3", "leaves the king in check", "no knight in hand", ...); an empty
 // reason when there is no cheap one. With san 0 the text is read as

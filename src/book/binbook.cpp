@@ -58,16 +58,6 @@ void read_token(FILE* pgn, char* token, int first) {
     token[n] = '\0';
 }
 
-// The move text compared: castling with zeros written with letters, and
-// without the annotation, check and mate marks that writers add or leave out.
-void normalise_san(char* s) {
-    for (char* p = s; *p; p++)
-        if (*p == '0' && (p == s || p[-1] == '-') && (p[1] == '-' || p[1] == '\0' || std::strchr("+#!?", p[1])))
-            *p = 'O';
-    size_t n = std::strlen(s);
-    while (n > 0 && std::strchr("+#!?", s[n - 1])) s[--n] = '\0';
-}
-
 // Skips a "{ }" or "[ ]" section opened by open, brackets and braces nesting
 // within each other. Returns 0 at the end of the file.
 int skip_section(FILE* pgn, int open) {
@@ -94,109 +84,6 @@ int skip_variation(FILE* pgn) {
 }
 
 enum TokenResult { TOKEN_PLAYED, TOKEN_GAME_OVER };
-
-// Piece kind of a piece code, 1 pawn .. 6 bishop; of a SAN letter likewise.
-int kind_of(int code) { return (code + 1) / 2; }
-int kind_of_letter(char c) {
-    switch (c) {
-    case 'P': case 'p': return 1;
-    case 'N': case 'n': return 2;
-    case 'K': case 'k': return 3;
-    case 'R': case 'r': return 4;
-    case 'Q': case 'q': return 5;
-    case 'B': case 'b': return 6;
-    default: return 0;
-    }
-}
-
-// The one legal move that a standard SAN text describes, read by its parts
-// (piece, origin file and/or rank, target, promotion), for texts whose
-// disambiguation differs from Kolvo's own; -1 when none fits, -2 when
-// several do.
-int match_san_parts(const char* want, const Move* list, int count, int checked) {
-    int piece = 1, from_file = 0, from_rank = 0, target = 0, promotion = 0;
-    bool drop = false;
-    const char* s = want;
-    if (s[0] && s[1] == '@') {
-        drop = true;
-        piece = kind_of_letter(s[0]);
-        s += 2;
-    } else if (std::strchr("KQRBN", s[0])) {
-        piece = kind_of_letter(*s++);
-    }
-    int files[3] = {0, 0, 0}, ranks[3] = {0, 0, 0}, n = 0;
-    for (; *s; s++) {
-        if (*s >= 'a' && *s <= 'h' && n < 3) {
-            files[n] = *s - 'a' + 1;
-            if (s[1] >= '1' && s[1] <= '8') ranks[n] = *++s - '0';
-            n++;
-        } else if (*s >= '1' && *s <= '8' && n < 3) {
-            ranks[n++] = *s - '0';
-        } else if (*s == '=' || kind_of_letter(*s) > 1) {
-            if (*s == '=') s++;
-            promotion = kind_of_letter(*s);
-            if (!promotion) return -1;
-            if (s[1]) return -1;
-            break;
-        } else if (*s != 'x' && *s != '-' && *s != ':') {
-            return -1;
-        }
-    }
-    if (n == 0 || !files[n - 1] || !ranks[n - 1]) return -1;
-    target = square_of(files[n - 1], ranks[n - 1]);
-    if (n == 2) {
-        from_file = files[0];
-        from_rank = ranks[0];
-    } else if (n > 2) {
-        return -1;
-    }
-    int found = -1;
-    for (int i = 0; i < count; i++) {
-        const Move& m = list[i];
-        if (m.target != target || m.castled || (m.from == 0) != drop) continue;
-        if (drop) {
-            if (kind_of(m.promoted) != piece) continue;
-        } else {
-            if (kind_of(board[m.from]) != piece) continue;
-            if (from_file && file_of[m.from] != from_file) continue;
-            if (from_rank && rank_of[m.from] != from_rank) continue;
-            if ((m.promoted ? kind_of(m.promoted) : 0) != promotion) continue;
-        }
-        make_move(list, i);
-        int legal = check_legal(list, i, checked);
-        unmake_move(list, i);
-        if (!legal) continue;
-        if (found >= 0) return -2;
-        found = i;
-    }
-    return found;
-}
-
-}  // namespace
-
-int find_san_move(const char* text, const Move* list, int count, int checked) {
-    char want[PGN_TOKEN_SIZE];
-    std::snprintf(want, sizeof want, "%s", text);
-    normalise_san(want);
-    const bool castling = want[0] == 'O';
-    for (int i = 0; i < count; i++) {
-        // Only moves whose target square is in the text can have that SAN.
-        if (castling) {
-            if (!list[i].castled) continue;
-        } else {
-            const int t = list[i].target;
-            char square[3] = {static_cast<char>('a' + file_of[t] - 1), static_cast<char>('0' + rank_of[t]), 0};
-            if (!std::strstr(want, square)) continue;
-        }
-        char san[MOVE_TEXT_SIZE];
-        move_to_san(san, list[i]);
-        normalise_san(san);
-        if (std::strcmp(san, want) == 0) return i;
-    }
-    return match_san_parts(want, list, count, checked);
-}
-
-namespace {
 
 // Plays the move written as token; ends the game when no move has that text.
 TokenResult play_token(const char* token, GDBM_FILE db, int* plies) {

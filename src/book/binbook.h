@@ -82,8 +82,3 @@ Move probe_binbook();
 // when the book cannot be opened. Changes nothing.
 int list_binbook_moves(Move* moves, BookEntry* entries, int max);
 
-// The index in list of the one legal move that the SAN text describes
-// (check and annotation marks, 0-0 for castling and other writers'
-// disambiguation accepted); -1 when none fits, -2 when several do. checked:
-// whether the side to move is in check.
-int find_san_move(const char* text, const Move* list, int count, int checked);

@@ -643,7 +643,7 @@ int cmd_reset(char*) {
 
 int cmd_setboard(char* line) {
     if (!read_fen(arg_after(line, "setboard"))) {
-        std::printf("%s\n", fen_refusal());
+        std::printf("Illegal position: %s; board unchanged.\n", fen_refusal());
         return 1;
     }
     // The old game record does not belong to the new position.

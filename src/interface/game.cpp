@@ -137,7 +137,7 @@ void engine_turn() {
     case RESULT_WHITE_MATES: play = own_win; break;
     default: break;
     }
-    if (!play || (m.from == dummy_move.from && m.target == dummy_move.target)) {
+    if (!play || is_no_move(m)) {
         if (game_result != RESULT_NONE) print_result();
         return;
     }
@@ -172,14 +172,6 @@ bool should_ponder() {
     return sitting || analyze_mode || (ponder_enabled && !edit_mode && !force_mode && game_ply > 0);
 }
 
-// A refused move; at the console with the reason when one is known.
-void refuse_move(const char* typed) {
-    char reason[REASON_SIZE] = "";
-    if (!xboard_mode) explain_illegal_move(typed, reason, sizeof reason);
-    if (reason[0]) std::printf("Illegal move: %s (%s)\n", typed, reason);
-    else std::printf("Illegal move: %s\n", typed);
-}
-
 // Plays the opponent's legal move m; text is what the game text records.
 void play_opponent_move(const Move& m, const char* typed, const char* text) {
     if (game_ply >= MAX_GAME_PLY) {
@@ -190,27 +182,22 @@ void play_opponent_move(const Move& m, const char* typed, const char* text) {
     if (display_on && !xboard_mode) show_board();
 }
 
-// A typed move: play it if legal.
+// A typed move: play it if legal, else refuse it (at the console with the
+// reason when one is known). At the console standard notation is read too;
+// the game text gets its coordinates, which the text book matches.
 void opponent_move(const char* typed) {
+    const int san = !xboard_mode;
     Move m;
-    if (!match_move_text(typed, &m)) {
-        refuse_move(typed);
-        return;
-    }
-    play_opponent_move(m, typed, typed);
-}
-
-// A move typed at the console in standard notation; the game text gets
-// its coordinates, which the text book matches.
-void opponent_san_move(const char* typed) {
-    Move m;
-    if (match_san_input(typed, &m) != 1) {
-        refuse_move(typed);
+    char reason[REASON_SIZE];
+    const MoveReading read = read_move(typed, san, &m, reason, sizeof reason);
+    if (read == MOVE_REFUSED) {
+        if (san && reason[0]) std::printf("Illegal move: %s (%s)\n", typed, reason);
+        else std::printf("Illegal move: %s\n", typed);
         return;
     }
     char text[MOVE_TEXT_SIZE];
     move_to_coord(text, m);
-    play_opponent_move(m, typed, text);
+    play_opponent_move(m, typed, read == MOVE_IN_COORDINATES ? typed : text);
 }
 
 bool is_blank_line(const char* s) {
@@ -407,13 +394,9 @@ void shutdown_engine() {
 void process_line(char* line) {
     // An "undo" at the console holds Kolvo back until this next line.
     undo_waits = 0;
-    if (!edit_mode && is_move_text(line)) {
-        opponent_move(line);
-        return;
-    }
     // At the console, standard notation too (case matters: b is a file, B a bishop).
-    if (!xboard_mode && !edit_mode && looks_like_san(line)) {
-        opponent_san_move(line);
+    if (!edit_mode && looks_like_move(line, !xboard_mode)) {
+        opponent_move(line);
         return;
     }
     char typed[LINE_SIZE];
@@ -422,7 +405,7 @@ void process_line(char* line) {
         for (char* p = line; *p; p++)
             if (*p >= 'A' && *p <= 'Z') *p = static_cast<char>(*p - 'A' + 'a');
     if (run_command(line) || xboard_mode) return;
-    if (edit_mode && (is_move_text(typed) || looks_like_san(typed)))
+    if (edit_mode && looks_like_move(typed, 1))
         std::printf("Illegal move: %s (the position is being edited: '.' ends editing)\n", typed);
     else if (!is_blank_line(typed))
         std::printf("Unknown command: %s (type 'help')\n", typed);

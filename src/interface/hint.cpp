@@ -28,8 +28,6 @@ bool same_key(const PositionKey& a, const PositionKey& b) {
            a.variant == b.variant;
 }
 
-bool is_no_move(const Move& m) { return m.from == dummy_move.from && m.target == dummy_move.target; }
-
 Move hint_move;
 PositionKey hint_key;
 bool have_hint;

@@ -66,78 +66,6 @@ void print_epd_stats(long ms) {
 
 // ---- EPD operations ----
 
-int piece_kind_of_letter(char c) {
-    switch (c) {
-        case 'N': return WKNIGHT;
-        case 'B': return WBISHOP;
-        case 'R': return WROOK;
-        case 'Q': return WQUEEN;
-        case 'K': return WKING;
-        case 'P': return WPAWN;
-        default: return 0;
-    }
-}
-
-int white_kind(int piece) { return piece >= WPAWN && piece <= BBISHOP ? (piece - 1) / 2 * 2 + 1 : 0; }
-
-// Does the move token (SAN such as "Nbd7", "exd5", "e8=Q+", "O-O", "N@f3",
-// or coordinate text such as "e2e4") name m, a legal move of the side to
-// move? Check and annotation marks are ignored.
-int token_names_move(const char* token, const Move& m) {
-    char t[MOVE_TEXT_SIZE * 2];
-    int n = 0;
-    for (const char* p = token; *p && n < static_cast<int>(sizeof t) - 1; p++) {
-        if (*p == 'x' || *p == '-' || *p == '=' || *p == ':') continue;
-        t[n++] = *p == '0' ? 'O' : *p;
-    }
-    while (n > 0 && (t[n - 1] == '+' || t[n - 1] == '#' || t[n - 1] == '!' || t[n - 1] == '?')) n--;
-    t[n] = '\0';
-    if (n == 0) return 0;
-
-    char coord[MOVE_TEXT_SIZE];
-    move_to_coord(coord, m);
-    if (compare_nocase(t, coord) == 0) return 1;
-
-    if (t[0] == 'O') {
-        const int code = std::strcmp(t, "OO") == 0 ? 1 : (std::strcmp(t, "OOO") == 0 ? 2 : 0);
-        return code && m.castled && (m.castled - 1) % 2 + 1 == code;
-    }
-
-    // Promotion piece at the end ("e8Q", "e8q").
-    int promo = 0;
-    if (n >= 3 && !(t[n - 1] >= '1' && t[n - 1] <= '8')) {
-        char c = t[n - 1];
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-        promo = piece_kind_of_letter(c);
-        if (!promo) return 0;
-        t[--n] = '\0';
-    }
-    if (n < 2 || t[n - 2] < 'a' || t[n - 2] > 'h' || t[n - 1] < '1' || t[n - 1] > '8') return 0;
-    const int target = square_of(t[n - 2] - 'a' + 1, t[n - 1] - '0');
-    if (target != m.target) return 0;
-    if (m.from && white_kind(m.promoted) != promo) return 0;
-
-    int kind = WPAWN, at = 0;
-    if (piece_kind_of_letter(t[0]) && t[0] != 'P') kind = piece_kind_of_letter(t[at++]);
-    else if (t[0] == 'P') at++;
-    if (t[at] == '@') {  // a drop
-        return m.from == 0 && white_kind(m.promoted) == kind && at + 3 == n;
-    }
-    if (m.from == 0 || white_kind(board[m.from]) != kind) return 0;
-    // What stands between the piece and the target square: file and/or rank of the origin.
-    int file_hint = 0, rank_hint = 0;
-    for (int i = at; i < n - 2; i++) {
-        if (t[i] >= 'a' && t[i] <= 'h' && !file_hint) file_hint = t[i] - 'a' + 1;
-        else if (t[i] >= '1' && t[i] <= '8' && !rank_hint) rank_hint = t[i] - '0';
-        else return 0;
-    }
-    // A pawn written without a file moves straight ahead.
-    if (kind == WPAWN && !file_hint) file_hint = file_of[m.target];
-    if (file_hint && file_of[m.from] != file_hint) return 0;
-    if (rank_hint && rank_of[m.from] != rank_hint) return 0;
-    return 1;
-}
-
 // The EPD operation opcode ("bm", "am") in the operations after the four
 // position fields; *operands is set to the text after the opcode (up to
 // its ";" or the end). Quoted operands are skipped whole.
@@ -180,7 +108,7 @@ int operands_name_move(const char* operands, const Move& m) {
             p++;
         }
         token[n] = '\0';
-        if (token_names_move(token, m)) return 1;
+        if (text_names_move(token, m)) return 1;
     }
 }
 
@@ -252,7 +180,7 @@ void run_epd_file(const char* name, int seconds) {
     while (!suite_interrupted() && read_line(suite, line, EPD_LINE_SIZE)) {
         if (!holds_position(line)) continue;  // blank lines, comments
         if (!read_fen(line)) {
-            std::printf("%s\n", fen_refusal());
+            std::printf("Illegal position: %s; board unchanged.\n", fen_refusal());
             continue;
         }
         count++;

@@ -67,52 +67,6 @@ void info_string(const char* text) { uci_send("info string %s", text); }
 
 // ---- position ----
 
-bool is_piece_letter(char c) { return c != '\0' && std::strchr("pnbrqkPNBRQK", c) != nullptr; }
-
-// Why the FEN text cannot be a position of the rule set; null when it can.
-// The board may carry the hands in brackets.
-const char* fen_problem(const char* fen) {
-    const char* p = skip_blanks(fen);
-    int rank = 8, file = 0, kings[2] = {0, 0};
-    for (; *p && *p != ' ' && *p != '['; p++) {
-        const char c = *p;
-        if (c == '/') {
-            if (file != 8) return "a rank does not have 8 squares";
-            if (--rank < 1) return "more than 8 ranks";
-            file = 0;
-        } else if (c >= '1' && c <= '8') {
-            file += c - '0';
-        } else if (is_piece_letter(c)) {
-            if ((c == 'p' || c == 'P') && (rank == 1 || rank == 8)) return "a pawn on the first or last rank";
-            if (c == 'K') kings[WHITE]++;
-            if (c == 'k') kings[BLACK]++;
-            file += 1;
-        } else if (c != '~') {
-            return "an unknown piece letter";
-        }
-        if (file > 8) return "a rank has more than 8 squares";
-    }
-    if (rank != 1 || file != 8) return "the board does not have 8 ranks of 8 squares";
-    if (*p == '[') {
-        for (p++; *p != ']'; p++)
-            if (!*p || !(std::strchr("pnbrqPNBRQ-", *p))) return "an unreadable hand";
-        p++;
-    }
-    if (variant != SUICIDE && (kings[WHITE] != 1 || kings[BLACK] != 1)) return "not one king of each colour";
-    char word[16];
-    p = next_word(p, word, sizeof word);
-    if (std::strcmp(word, "w") != 0 && std::strcmp(word, "b") != 0) return "no side to move (w or b)";
-    p = next_word(p, word, sizeof word);
-    if (word[0] && std::strcmp(word, "-") != 0)
-        for (const char* c = word; *c; c++)
-            if (!std::strchr("KQkq", *c)) return "unreadable castling rights";
-    p = next_word(p, word, sizeof word);
-    if (word[0] && std::strcmp(word, "-") != 0 &&
-        !(std::strlen(word) == 2 && word[0] >= 'a' && word[0] <= 'h' && (word[1] == '3' || word[1] == '6')))
-        return "an unreadable en passant square";
-    return nullptr;
-}
-
 // Sets the position of a "position" line up; quiet replays say nothing.
 // Returns 0, with the position undefined, when the line has no position
 // that can be set up; an illegal move ends the moves applied.
@@ -129,11 +83,6 @@ int apply_position(const char* line, bool quiet) {
         size_t len = moves ? static_cast<size_t>(moves - p) : std::strlen(p);
         char fen[UCI_LINE_SIZE];
         std::snprintf(fen, sizeof fen, "%.*s", static_cast<int>(len), p);
-        const char* problem = fen_problem(fen);
-        if (problem) {
-            if (!quiet) uci_send("info string bad FEN '%s': %s; position unchanged", fen, problem);
-            return 0;
-        }
         // init_game() empties the hands, so without brackets there are none.
         init_game();
         if (!read_fen(fen)) {
@@ -274,8 +223,6 @@ void set_clock(const GoLimits& g) {
         tc_seconds = static_cast<int>(clock_base_cs % 6000 / 100);
     }
 }
-
-bool is_no_move(const Move& m) { return m.from == dummy_move.from && m.target == dummy_move.target; }
 
 // Index of m (any move when m is no move) among the legal moves here, -1
 // when it is not one; list receives the moves. Works at the current ply.

@@ -171,28 +171,50 @@ int refuse(const char* text, char c = 0) {
     return 0;
 }
 
-// Reads "[...]" hands (upper case white, lower case black, "-" for none);
-// p is at the "[". Returns 0 with fen_message set when they cannot be read.
-int parse_hands(const char** pp, BoardField* f) {
+// Adds one hand letter (upper case white, lower case black; "-" adds
+// nothing) to the hands. Returns 0 with fen_message set when it cannot be held.
+int add_hand_letter(char letter, BoardField* f) {
+    if (letter == '-') return 1;
+    const int piece = piece_from_letter(letter);
+    if (piece == FRAME || piece == WKING || piece == BKING)
+        return refuse("no piece '%c' can be held", letter);
+    const int c = piece & 1 ? 0 : 1;
+    if (f->hands[c][piece] >= MAX_HELD) {
+        std::snprintf(fen_message, sizeof fen_message,
+                      "more than %d pieces of one kind in hand", MAX_HELD);
+        return 0;
+    }
+    f->hands[c][piece]++;
+    return 1;
+}
+
+int hands_given_twice() { return refuse("the hands are given twice"); }
+
+// Reads "[...]" hands; p is at the "[". Returns 0 with fen_message set when
+// they cannot be read.
+int parse_bracket_hands(const char** pp, BoardField* f) {
+    if (f->has_hands) return hands_given_twice();
     const char* p = *pp + 1;
     f->has_hands = 1;
     for (; *p != ']'; p++) {
         if (at_field_end(*p) || *p == ' ' || *p == '\t')
-            return refuse("Illegal position: hands without a closing \"]\"; board unchanged.");
-        if (*p == '-') continue;
-        const int piece = piece_from_letter(*p);
-        if (piece == FRAME || piece == WKING || piece == BKING)
-            return refuse("Illegal position: no piece '%c' can be held; board unchanged.", *p);
-        const int c = piece & 1 ? 0 : 1;
-        if (f->hands[c][piece] >= MAX_HELD) {
-            std::snprintf(fen_message, sizeof fen_message,
-                          "Illegal position: more than %d pieces of one kind in hand; board unchanged.",
-                          MAX_HELD);
-            return 0;
-        }
-        f->hands[c][piece]++;
+            return refuse("hands without a closing \"]\"");
+        if (!add_hand_letter(*p, f)) return 0;
     }
     *pp = p;
+    return 1;
+}
+
+// Reads the hands written as a ninth field after the eighth rank
+// (".../RNBQKBNR/Pp", empty or "-" for none); p is at the slash. *pp ends on
+// the last character of the field.
+int parse_slash_hands(const char** pp, BoardField* f) {
+    if (f->has_hands) return hands_given_twice();
+    const char* p = *pp + 1;
+    f->has_hands = 1;
+    for (; !at_field_end(*p) && *p != ' ' && *p != '\t' && *p != '['; p++)
+        if (!add_hand_letter(*p, f)) return 0;
+    *pp = p - 1;
     return 1;
 }
 
@@ -216,11 +238,15 @@ int parse_board_field(const char** pp, BoardField* f) {
             if (n > 8) file = 8;
             last = 0;
         } else if (c == '/') {
-            rank_start -= 12;
-            file = 0;
+            if (rank_start == A1) {
+                if (!parse_slash_hands(&p, f)) return 0;
+            } else {
+                rank_start -= 12;
+                file = 0;
+            }
             last = 0;
         } else if (c == '[') {
-            if (!parse_hands(&p, f)) return 0;
+            if (!parse_bracket_hands(&p, f)) return 0;
             last = 0;
         } else if (c == '~') {
             if (last) f->promoted_on[last] = 1;
@@ -268,12 +294,15 @@ int read_fen(const char* text) {
     const char* p = skip_blanks(text);
     if (!parse_board_field(&p, &f)) return 0;
 
-    int count = 0;
-    for (int s = A1; s <= H8; s++)
+    int count = 0, described = 0;
+    for (int s = A1; s <= H8; s++) {
+        if (f.b[s] != FRAME) described++;
         if (f.b[s] != FRAME && f.b[s] != EMPTY) count++;
+    }
+    if (!described) return refuse("the board field names no square");
     if (count > MAX_PIECES) {
         std::snprintf(fen_message, sizeof fen_message,
-                      "Illegal position: more than %d pieces; board unchanged.", MAX_PIECES);
+                      "more than %d pieces", MAX_PIECES);
         return 0;
     }
 

@@ -80,14 +80,17 @@ inline bool square_consistent(int s) {
 void set_piece_values(Variant v);
 
 void init_game();
-// Returns 1 when the position was set up, 0 when it was refused (more than
-// MAX_PIECES pieces, or hands in brackets that cannot be read); a refused FEN
-// leaves the previous position unchanged and fen_refusal() says why. Hands
-// written in brackets after the board ("[Qn]": upper case white) replace both
-// hands; without them the hands stay as they were. "~" after a piece marks it
-// as promoted.
+// Returns 1 when the position was set up, 0 when it was refused (a board
+// field that names no square, more than MAX_PIECES pieces, or hands that
+// cannot be read); a refused FEN leaves the previous position unchanged and
+// fen_refusal() says why. Hands written in brackets after the board
+// (".../RNBQKBNR[Qn]") or as a ninth field after a slash (".../RNBQKBNR/Qn",
+// empty or "-" for none), upper case white, replace both hands; without
+// them the hands stay as they were. "~" after a piece marks it as promoted.
+// Every protocol reads its FEN here, so all refuse the same texts.
 int read_fen(const char* text);
-// The reason the last refused FEN was refused, as a line without newline.
+// Why the last refused FEN was refused ("more than 61 pieces"), without
+// newline.
 const char* fen_refusal();
 // Returns 0 when the board holds more pieces than can be numbered; the
 // extra pieces are then removed from the board.

@@ -87,6 +87,8 @@ struct UndoRecord {
 };
 
 constexpr Move dummy_move = {0, 0, 0, 0, 0, 0};
+// No move: the search found none, or none was given.
+inline bool is_no_move(const Move& m) { return m.from == dummy_move.from && m.target == dummy_move.target; }
 
 inline bool is_white_piece(int p) { return p != EMPTY && (p & 1); }
 inline bool is_black_piece(int p) { return p != FRAME && !(p & 1); }

@@ -725,7 +725,7 @@ void pn_think() {
 }
 
 Move pn_check_move(Move m) {
-    if (m.from == 0 && m.target == 0) return m;
+    if (is_no_move(m)) return m;
     if (variant == SUICIDE && num_pieces <= 3) return m;
     const SavedState saved = save_state();
     pn_nodes = pn_iters = pn_moves = 0;

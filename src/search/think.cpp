@@ -78,8 +78,6 @@ constexpr int LOSES_MATING_PIECE_LOW = -60000, LOSES_MATING_PIECE_HIGH = -40000;
 // Positions are learned from iterations at least this deep.
 constexpr int LEARN_MIN_DEPTH = 3;
 
-bool is_no_move(const Move& m) { return m.from == dummy_move.from && m.target == dummy_move.target; }
-
 // Losers: a side left with its king alone has won, so there is no move to
 // choose. The result is set unless this is a ponder search.
 bool bare_king_ended_game() {

@@ -151,6 +151,43 @@ TEST(Fen, HandsInBrackets) {
     EXPECT_EQ(hold_hash, HOLD_HASH_START);
 }
 
+// Both ways of writing the hands give the same hands; "~" marks promotion
+// in either.
+TEST(Fen, HandsInBracketsOrAfterASlash) {
+    struct Case {
+        const char* fen;
+        int white_pawns, white_queens, black_knights;
+        int promoted_h1;
+    } cases[] = {
+        {"4k3/8/8/8/8/8/8/4K2Q~[QPPn] w - - 0 1", 2, 1, 1, 1},
+        {"4k3/8/8/8/8/8/8/4K2Q~/QPPn w - - 0 1", 2, 1, 1, 1},
+        {"4k3/8/8/8/8/8/8/4K2Q/nPQP w - -", 2, 1, 1, 0},  // any order, case gives the colour
+        {"4k3/8/8/8/8/8/8/4K2Q/ w - - 0 1", 0, 0, 0, 0},  // empty after the slash
+        {"4k3/8/8/8/8/8/8/4K2Q/- w - - 0 1", 0, 0, 0, 0},
+        {"4k3/8/8/8/8/8/8/4K2Q/PP", 2, 0, 0, 0},  // the board field alone
+        {"4k3/8/8/8/8/8/8/4K2Q[] w - -", 0, 0, 0, 0},
+    };
+    init_zobrist();
+    for (const auto& c : cases) {
+        init_game();
+        compute_hash();
+        parse_holding("[RR] [rr]");  // replaced by the FEN's hands
+        ASSERT_EQ(read_fen(c.fen), 1) << c.fen << ": " << fen_refusal();
+        EXPECT_EQ(holding[0][WPAWN], c.white_pawns) << c.fen;
+        EXPECT_EQ(holding[0][WQUEEN], c.white_queens) << c.fen;
+        EXPECT_EQ(holding[1][BKNIGHT], c.black_knights) << c.fen;
+        EXPECT_EQ(holding[0][WROOK] + holding[1][BROOK], 0) << c.fen;
+        EXPECT_EQ(board[H1], WQUEEN) << c.fen;
+        EXPECT_EQ(is_promoted[squares[H1]], c.promoted_h1) << c.fen;
+        EXPECT_EQ(num_pieces, 3) << c.fen;
+        uint32_t expected = HOLD_HASH_START;
+        for (int k = 1; k <= c.white_pawns; k++) expected ^= zobrist[WPAWN][k];
+        for (int k = 1; k <= c.white_queens; k++) expected ^= zobrist[WQUEEN][k];
+        for (int k = 1; k <= c.black_knights; k++) expected ^= zobrist[BKNIGHT][k];
+        EXPECT_EQ(hold_hash, expected) << c.fen;
+    }
+}
+
 TEST(Fen, UnreadableHandsAreRefusedAndPositionKept) {
     struct Case {
         const char* fen;
@@ -162,6 +199,14 @@ TEST(Fen, UnreadableHandsAreRefusedAndPositionKept) {
         {"4k3/8/8/8/8/8/8/4K3[Qn w - -", "without a closing \"]\""},
         {"4k3/8/8/8/8/8/8/4K3[", "without a closing \"]\""},
         {"4k3/8/8/8/8/8/8/4K3[PPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPP] w - -", "more than 32 pieces of one kind"},
+        {"4k3/8/8/8/8/8/8/4K3/Qk w - -", "no piece 'k' can be held"},
+        {"4k3/8/8/8/8/8/8/4K3/4K3 w - -", "no piece '4' can be held"},  // a ninth rank
+        {"4k3/8/8/8/8/8/8/4K3/Q/n w - -", "no piece '/' can be held"},
+        {"4k3/8/8/8/8/8/8/4K3/Q[n] w - -", "the hands are given twice"},
+        {"4k3/8/8/8/8/8/8/4K3[Q]/n w - -", "the hands are given twice"},
+        {"4k3/8/8/8/8/8/8/4K3/PPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPP w - -", "more than 32 pieces of one kind"},
+        {"", "the board field names no square"},
+        {"hello world", "the board field names no square"},
     };
     init_zobrist();
     init_game();

@@ -27,6 +27,8 @@ constexpr const char* PROMOTING = "8/4P3/8/8/8/8/k7/4K3 w - - 0 1";
 constexpr const char* PAWN_TAKES = "4k3/8/8/3p4/4P3/8/8/4K3 w - - 0 1";
 constexpr const char* TWO_KNIGHTS = "4k3/8/8/8/8/5N2/8/1N2K3 w - - 0 1";
 constexpr const char* BARE_KINGS = "4k3/8/8/8/8/8/8/4K3 w - - 0 1";
+constexpr const char* TWO_ROOKS = "4k3/8/8/R7/8/8/8/R3K3 w - - 0 1";
+constexpr const char* AFTER_NC6 = "r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3";
 
 std::string coord_of(const Move& m) {
     char text[MOVE_TEXT_SIZE];
@@ -90,6 +92,19 @@ TEST(ConsoleInput, StandardNotationMatching) {
         {NORMAL, TWO_KNIGHTS, "Nbd2", "b1d2"},
         {NORMAL, TWO_KNIGHTS, "Nfd2", "f3d2"},
         {NORMAL, TWO_KNIGHTS, "N3d2", "f3d2"},
+        {NORMAL, TWO_KNIGHTS, "N1d2", "b1d2"},  // a rank tells them apart, though it looks like coordinates
+        {NORMAL, TWO_KNIGHTS, "Nb1d2", "b1d2"},
+        {NORMAL, TWO_ROOKS, "R1a3", "a1a3"},
+        {NORMAL, TWO_ROOKS, "R5xa3", "a5a3"},
+        {NORMAL, TWO_ROOKS, "Ra3", "?"},
+        // Nothing may follow the move but check and annotation marks.
+        {NORMAL, AFTER_NC6, "Bb5", "f1b5"},
+        {NORMAL, AFTER_NC6, "Bb5+!", "f1b5"},
+        {NORMAL, AFTER_NC6, "Bb5x", ""},
+        {NORMAL, AFTER_NC6, "Bc44", ""},
+        {NORMAL, AFTER_NC6, "Nf3g", ""},
+        {NORMAL, AFTER_NC6, "Bb5=Q", ""},
+        {NORMAL, AFTER_NC6, "Bxb5", "f1b5"},  // the capture mark alone is not checked
         {NORMAL, KNIGHT_PINNED, "Nc3", ""},
         {NORMAL, KING_CHECKED, "Kd1", "e1d1"},
         {NORMAL, KING_CHECKED, "Ke2", ""},
@@ -147,6 +162,11 @@ TEST(ConsoleInput, WhyAMoveIsRefused) {
         {NORMAL, TWO_KNIGHTS, nullptr, "Nd2", "ambiguous: name the file or rank the piece comes from"},
         {LOSERS, PAWN_TAKES, nullptr, "e5", "a capture is compulsory"},
         {SUICIDE, PAWN_TAKES, nullptr, "Kd1", "a capture is compulsory"},
+        {NORMAL, AFTER_NC6, nullptr, "Bc44", "unexpected text after the move"},
+        {NORMAL, AFTER_NC6, nullptr, "Bb5x", "unexpected text after the move"},
+        {NORMAL, AFTER_NC6, nullptr, "Nb1d2", "no legal knight move to d2"},
+        {NORMAL, BARE_KINGS, nullptr, "N1d2", "you have no knight"},
+        {NORMAL, TWO_ROOKS, nullptr, "R2a3", "no legal rook move to a3"},
     };
     for (const Case& c : cases) {
         setup(c.v, c.fen, c.hands);
@@ -317,6 +337,34 @@ TEST_F(ConsoleCommands, MovesInStandardNotationArePlayedAndRecorded) {
     xboard_mode = 1;
     EXPECT_EQ(run("Nf6"), "");
     EXPECT_EQ(game_ply, 7);
+}
+
+// The moves of a person at the console, as typed: a rank that tells two
+// pieces apart is read although the text looks like coordinates, and text
+// after a move refuses it with that reason.
+TEST_F(ConsoleCommands, StandardNotationAsTyped) {
+    run("setboard 4k3/8/8/8/8/5N2/8/1N2K3 w - - 0 1");
+    EXPECT_EQ(run("N1d2"), "");
+    EXPECT_EQ(board[square_of(4, 2)], WKNIGHT);
+    EXPECT_EQ(game_ply, 1);
+    run("setboard 4k3/8/8/R7/8/8/8/R3K3 w - - 0 1");
+    EXPECT_EQ(run("R1a3"), "");
+    EXPECT_EQ(board[square_of(1, 3)], WROOK);
+    EXPECT_EQ(board[square_of(1, 1)], EMPTY);
+
+    run("new");
+    force_mode = 1;
+    for (const char* m : {"e4", "e5", "Nf3", "Nc6"}) EXPECT_EQ(run(m), "") << m;
+    EXPECT_EQ(run("Bc44"), "Illegal move: Bc44 (unexpected text after the move)\n");
+    EXPECT_EQ(run("Bb5x"), "Illegal move: Bb5x (unexpected text after the move)\n");
+    EXPECT_EQ(game_ply, 4);
+    EXPECT_EQ(run("Bb5"), "");
+    EXPECT_EQ(game_ply, 5);
+    // Under xboard only coordinates are moves.
+    xboard_mode = 1;
+    EXPECT_EQ(run("a6"), "");
+    EXPECT_EQ(run("N8e7"), "Illegal move: N8e7\n");
+    EXPECT_EQ(game_ply, 5);
 }
 
 TEST_F(ConsoleCommands, EditModeTakesNoMoves) {

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "position/notation.h"
+#include "position/attacks.h"
 #include "position/board.h"
 #include "position/movegen.h"
 #include "position_setup.h"
@@ -262,6 +263,52 @@ TEST(MoveMatching, MatchedMoveIsTheGeneratedRecord) {
     setup(NORMAL, "r3k3/8/8/8/8/8/8/4K3 b q - 0 1");
     ASSERT_EQ(match_move_text("e8c8", &m), 1);
     EXPECT_EQ(m.castled, 4);
+}
+
+}  // namespace
+
+namespace {
+
+// Every legal move is read back from its own SAN, and from the long form
+// that names the origin square (Ng1f3, Ng1-f3, e7xd8=Q) that other writers use.
+TEST(SanReading, EveryLegalMoveFromItsOwnTextAndTheLongForm) {
+    struct Case {
+        Variant v;
+        const char* fen;
+        const char* hands;
+    } cases[] = {
+        {NORMAL, "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1", nullptr},
+        {NORMAL, "r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq - 0 1", nullptr},
+        {NORMAL, "4k3/8/8/R6R/8/8/8/R3K2R w K - 0 1", nullptr},
+        {NORMAL, "rnbqkbnr/ppp1pppp/8/3pP3/8/8/PPPP1PPP/RNBQKBNR w KQkq d6 0 3", nullptr},
+        {CRAZYHOUSE, "r1bqk2r/pppp1ppp/2n2n2/2b1p3/2B1P3/2N2N2/PPPP1PPP/R1BQK2R w KQkq - 4 5", "[QNp] [bn]"},
+        {SUICIDE, "8/1P6/8/8/8/8/6p1/8 w - - 0 1", nullptr},
+    };
+    for (const auto& c : cases) {
+        for (int side = 0; side < 2; side++) {
+            setup(c.v, c.fen, c.hands);
+            white_to_move = side;
+            compute_hash();
+            Move list[MAX_MOVES];
+            captures = 0;
+            gen_moves(list);
+            const int count = num_moves;
+            const int checked = in_check();
+            for (int i = 0; i < count; i++) {
+                const std::string text = san(list[i]);
+                if (text == "illg") continue;
+                EXPECT_EQ(find_san_move(text.c_str(), list, count, checked), i) << text << " in " << c.fen;
+                if (list[i].from == 0 || list[i].castled) continue;
+                std::string from = coord(list[i]).substr(0, 2);
+                std::string to = coord(list[i]).substr(2, 2);
+                std::string letter = text[0] >= 'B' && text[0] <= 'R' ? text.substr(0, 1) : "";
+                std::string promo = list[i].promoted ? text.substr(text.find('='), 2) : "";
+                const std::string sep = board[list[i].target] != EMPTY ? "x" : "-";
+                for (const std::string& longer : {letter + from + to + promo, letter + from + sep + to + promo})
+                    EXPECT_EQ(find_san_move(longer.c_str(), list, count, checked), i) << longer << " in " << c.fen;
+            }
+        }
+    }
 }
 
 }  // namespace

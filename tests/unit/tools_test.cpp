@@ -165,6 +165,16 @@ TEST_F(EpdRunner, LinesWithoutAPositionAreSkipped) {
     EXPECT_EQ(board[E8], BKING);
 }
 
+// A crazyhouse suite may write the hands after a slash: the mate here needs
+// the queen in hand.
+TEST_F(EpdRunner, CrazyhouseHandsAfterASlash) {
+    setup(CRAZYHOUSE, nullptr);
+    const std::string out = run("k7/8/1K6/8/8/8/8/8/Qn w - - bm Q@b7 Q@a7;\n");
+    EXPECT_NE(out.find("Solution found.\nSolved: 1/1\n"), std::string::npos) << out;
+    EXPECT_EQ(holding[0][WQUEEN], 1);
+    EXPECT_EQ(holding[1][BKNIGHT], 1);
+}
+
 // Under an interface, lines sent during the run are not lost: pings are
 // answered between positions and the run goes on; another line ends the run
 // and is the next line the command loop handles.

@@ -126,14 +126,17 @@ TEST_F(Uci, PositionCommands) {
          "rnbqkbnr/ppp1pppp/8/3p4/4P3/8/PPPP1PPP/RNBQKBNR w KQkq - 0 2", "illegal move g1f3"},
         {"suicide", "position fen r3k2r/pppppppp/8/8/8/8/PPPPPPPP/R3K2R w KQkq - 0 1 moves e1g1",
          "r3k2r/pppppppp/8/8/8/8/PPPPPPPP/R3K2R w KQkq - 0 1", "illegal move e1g1"},
+        // Hands after a slash, as a ninth field: the moves play on with them.
+        {"crazyhouse", "position fen rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR/Qn w KQkq - 0 1 moves Q@e6 d7e6",
+         "rnbqkbnr/ppp1pppp/4p3/8/8/8/PPPPPPPP/RNBQKBNR[nq] w KQkq - 0 2", ""},
+        {"crazyhouse", "position fen 4k2r/8/8/8/8/8/8/4K2Q~/ b - - 0 1 moves h8h1", "4k3/8/8/8/8/8/8/4K2r[p] w - - 0 2",
+         ""},
+        {"bughouse", "position fen 4k3/8/8/8/8/8/8/4K3/- w - - 0 1", "4k3/8/8/8/8/8/8/4K3[] w - - 0 1", ""},
         // Unreadable positions leave the last one in place.
-        {"chess", "position fen hello world", nullptr, "bad FEN"},
-        {"chess", "position fen rnbqkbnr/pppppppp/9/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", nullptr, "bad FEN"},
-        {"chess", "position fen rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP w KQkq - 0 1", nullptr, "bad FEN"},
-        {"chess", "position fen 8/8/8/8/8/8/8/4K3 w - - 0 1", nullptr, "not one king of each colour"},
-        {"chess", "position fen P3k3/8/8/8/8/8/8/4K3 w - - 0 1", nullptr, "a pawn on the first or last rank"},
-        {"chess", "position fen 4k3/8/8/8/8/8/8/4K3 x - - 0 1", nullptr, "no side to move"},
-        {"crazyhouse", "position fen 4k3/8/8/8/8/8/8/4K3[Kx] w - - 0 1", nullptr, "an unreadable hand"},
+        {"chess", "position fen hello world", nullptr, "bad FEN 'hello world': the board field names no square"},
+        {"crazyhouse", "position fen 4k3/8/8/8/8/8/8/4K3[Kx] w - - 0 1", nullptr, "no piece 'K' can be held"},
+        {"crazyhouse", "position fen 4k3/8/8/8/8/8/8/4K3/P8 w - - 0 1", nullptr, "no piece '8' can be held"},
+        {"crazyhouse", "position fen 4k3/8/8/8/8/8/8/4K3/P[p] w - - 0 1", nullptr, "the hands are given twice"},
         {"chess", "position fen", nullptr, "bad FEN"},
         {"chess", "position sideways", nullptr, "startpos or fen"},
         {"chess", "position", nullptr, "startpos or fen"},
@@ -155,6 +158,44 @@ TEST_F(Uci, PositionCommands) {
             EXPECT_TRUE(same_placement(after, placement_of(c.expected_fen))) << c.line;
         } else {
             EXPECT_TRUE(same_placement(after, before)) << c.line;
+        }
+    }
+}
+
+// UCI "position fen" and "setboard" read a FEN alike: the same texts are
+// refused, and the others give the same position.
+TEST_F(Uci, PositionFenAndSetboardAgree) {
+    const char* fens[] = {
+        "P6k/8/8/8/8/8/8/K7 w - - 0 1",              // a pawn on the last rank
+        "4k3/8/8/8/8/8/8/R3K2R w Qx - 0 1",          // a stray castling letter
+        "4k3/8/8/3pP3/8/8/8/4K3 w - e4 0 1",         // an en-passant square on rank 4
+        "8/8/8/8/8/8/8/4K3 w - - 0 1",               // no black king
+        "rnbqkbnr/pppppppp/9/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",
+        "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR/PPnq~ w KQkq - 0 1",
+        "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR[Pp] w KQkq - 0 1",
+        "hello world",
+        "4k3/8/8/8/8/8/8/4K3/x w - - 0 1",
+        "4k3/8/8/8/8/8/8/4K3[Q w - - 0 1",
+    };
+    for (const char* fen : fens) {
+        for (const char* v : {"chess", "crazyhouse"}) {
+            char line[256];
+            std::snprintf(line, sizeof line, "setoption name UCI_Variant value %s", v);
+            uci(line);
+            uci("position startpos moves e2e4");
+            std::snprintf(line, sizeof line, "position fen %s", fen);
+            const bool uci_refused = uci(line).find("bad FEN") != std::string::npos;
+            const Placement by_uci = placement();
+
+            uci("position startpos moves e2e4");
+            const Placement before = placement();
+            std::snprintf(line, sizeof line, "setboard %s", fen);
+            const bool setboard_refused = run_line(line).find("Illegal position") != std::string::npos;
+            EXPECT_EQ(uci_refused, setboard_refused) << v << ": " << fen;
+            EXPECT_TRUE(same_placement(by_uci, placement())) << v << ": " << fen;
+            if (uci_refused) {
+                EXPECT_TRUE(same_placement(by_uci, before)) << v << ": " << fen;
+            }
         }
     }
 }

@@ -59,5 +59,9 @@ void uci_score_text(char* buf, int size, int score);
 // " upperbound"; only, when not null, is the one root move to show as the
 // variation (otherwise the principal variation).
 void print_uci_info(int score, const char* bound, const Move* only);
+// The last info line of a search that chose best, before "bestmove": its
+// depth, score and variation with the nodes, speed and time of the end
+// (nothing when no search ran or the last line sent already says it).
+void print_uci_final_info(const Move& best);
 // "info string book move ..." (nothing outside a session).
 void report_book_move(const Move& m);

@@ -66,7 +66,7 @@ void choose_variant(const VariantName& n) {
     load_text_book();
 }
 
-void clear_search_state() {
+void clear_search_memory() {
     clear_tt();
     clear_qtt();
     reset_ecache();
@@ -84,7 +84,7 @@ void new_game(Variant v, int giveaway_rules, int clear_tables) {
     if (clear_tables) {
         // A new game searches from the state of a fresh process: no table,
         // move-ordering entry or lost-root-move mark of the old game is left.
-        clear_search_state();
+        clear_search_memory();
         load_text_book();
     }
     force_mode = 0;
@@ -502,7 +502,7 @@ int cmd_variant(char* line) {
         break;
     }
     compute_hash();
-    clear_search_state();
+    clear_search_memory();
     if (at_console()) {
         if (!named)
             say_expected("variant", "normal, crazyhouse, bughouse, suicide, giveaway or losers", "variant crazyhouse");

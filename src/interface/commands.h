@@ -29,7 +29,7 @@ void choose_variant(const VariantName& n);
 // Empties what earlier searches left: the transposition tables with the
 // quiescence one, the evaluation cache, the move-ordering state and the
 // lost root moves (a new game, a change of rule set, "Clear Hash").
-void clear_search_state();
+void clear_search_memory();
 // The one reset of every way of starting a game (xboard "new" and
 // "reset", UCI "ucinewgame" and UCI_Variant): a game of rule set v (suicide
 // as giveaway when giveaway_rules) from the initial position, the engine

@@ -62,7 +62,7 @@ int set_variant_option(const char* value) {
 // The button empties the tables as a new game does; the game goes on.
 const char* no_value() { return ""; }
 int clear_hash(const char*) {
-    clear_search_state();
+    clear_search_memory();
     return 1;
 }
 

@@ -137,13 +137,17 @@ int apply_position(const char* line, bool quiet, char* problem) {
         size_t len = moves ? static_cast<size_t>(moves - p) : std::strlen(p);
         char fen[UCI_LINE_SIZE];
         std::snprintf(fen, sizeof fen, "%.*s", static_cast<int>(len), p);
-        const char* why = fen_problem(fen);
+        const char* refused = fen_problem(fen);
+        if (refused) {
+            std::snprintf(problem, PROBLEM_SIZE, "bad FEN '%.200s': %s", fen, refused);
+            if (!quiet) uci_send("info string bad FEN '%s': %s; position unchanged", fen, refused);
+            return 0;
+        }
         // init_game() empties the hands, so without brackets there are none.
-        if (!why) init_game();
-        if (!why && !read_fen(fen)) why = fen_refusal();
-        if (why) {
-            std::snprintf(problem, PROBLEM_SIZE, "bad FEN '%.200s': %s", fen, why);
-            if (!quiet) uci_send("info string %s; position unchanged", problem);
+        init_game();
+        if (!read_fen(fen)) {
+            std::snprintf(problem, PROBLEM_SIZE, "bad FEN '%.200s': %s", fen, fen_refusal());
+            if (!quiet) uci_send("info string bad FEN '%s': %s; position unchanged", fen, fen_refusal());
             return 0;
         }
         // The half-move clock (the fifth field), when the FEN gives it.
@@ -384,7 +388,8 @@ const char* finished_game_result() {
 // false when it has one.
 bool no_search_reason(char* why) {
     if (position_problem[0]) {
-        std::snprintf(why, PROBLEM_SIZE, "no search: the last position was not set up (%.250s)", position_problem);
+        std::snprintf(why, PROBLEM_SIZE, "no search: the position sent last could not be set up (%.250s)",
+                      position_problem);
         return true;
     }
     if (const char* result = finished_game_result()) {
@@ -421,8 +426,9 @@ void cmd_go(const char* line) {
     // Without clock, time or limit, "go" searches until "stop".
     const bool infinite = g.infinite || (!clock && g.movetime == NOT_GIVEN && !limited && !g.ponder);
     // Without the interface's position, or in a game already over, there is
-    // no move to offer: "0000" (an interface that forfeits it would forfeit
-    // a move of another position too, and none can take it for a move).
+    // no move to offer: "0000" cannot be taken for a move, while a move of
+    // another position would be forfeited, or played where it happens to be
+    // legal.
     char why[PROBLEM_SIZE];
     if (no_search_reason(why)) {
         uci_send("info string %s", why);

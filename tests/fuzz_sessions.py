@@ -381,7 +381,15 @@ def judge_uci(data, out, err, returncode, timed_out):
         asked += line == b"isready"
     if out.count(b"readyok\n") < asked:
         return "%d isready, %d readyok" % (asked, out.count(b"readyok\n"))
+    # A session opened by "uci" shows nothing but UCI lines, each on its own.
+    if data.startswith(b"uci\n") or data.startswith(b"uci\r\n"):
+        for line in out.split(b"\n")[:-1]:
+            if not line.startswith(UCI_REPLIES):
+                return "not a UCI line: %r" % line[:200]
     return None
+
+
+UCI_REPLIES = (b"id name ", b"id author ", b"option name ", b"uciok", b"readyok", b"info ", b"bestmove ")
 
 
 def pings_read_as_commands(data):

@@ -66,31 +66,39 @@ void choose_variant(const VariantName& n) {
     load_text_book();
 }
 
-void reset_game(int clear_tables) {
-    set_variant(NORMAL);
+void clear_search_memory() {
+    clear_tt();
+    clear_qtt();
+    reset_ecache();
+    clear_search_tables();
+    std::memset(root_lost, 0, sizeof root_lost);
+    all_root_lost = 0;
+}
+
+void new_game(Variant v, int giveaway_rules, int clear_tables) {
+    set_variant(v);
+    giveaway = giveaway_rules;
     init_game();
     phase = OPENING;
     compute_hash();
     if (clear_tables) {
         // A new game searches from the state of a fresh process: no table,
         // move-ordering entry or lost-root-move mark of the old game is left.
-        clear_tt();
-        clear_qtt();
+        clear_search_memory();
         load_text_book();
-        reset_ecache();
-        clear_search_tables();
-        std::memset(root_lost, 0, sizeof root_lost);
-        all_root_lost = 0;
     }
     force_mode = 0;
     fixed_move_time = 0;
     pn_root_black = 0;
     computer_side = BLACK;
     game_ply = 0;
+    hash_history[0] = hash;
     book_learn_count = 0;
     own_rating = opp_rating = 2000;
     forget_hint();
 }
+
+void reset_game(int clear_tables) { new_game(NORMAL, giveaway, clear_tables); }
 
 int read_seconds_line() {
     char answer[LINE_SIZE];
@@ -494,8 +502,7 @@ int cmd_variant(char* line) {
         break;
     }
     compute_hash();
-    clear_tt();
-    reset_ecache();
+    clear_search_memory();
     if (at_console()) {
         if (!named)
             say_expected("variant", "normal, crazyhouse, bughouse, suicide, giveaway or losers", "variant crazyhouse");
@@ -705,19 +712,27 @@ int cmd_memory(char* line) {
     return 1;
 }
 
-// "option NAME=VALUE" from the interface's settings dialogue.
+// The xboard option called name (any case), null when there is none.
+const EngineOption* xboard_option(const char* name) {
+    for (int i = 0; i < ENGINE_OPTION_COUNT; i++)
+        if ((ENGINE_OPTIONS[i].protocols & FOR_XBOARD) && strcasecmp(ENGINE_OPTIONS[i].name, name) == 0)
+            return &ENGINE_OPTIONS[i];
+    return nullptr;
+}
+
+// "option NAME=VALUE" from the interface's settings dialogue; a button
+// comes as "option NAME".
 int cmd_option(char* line) {
     const char* s = arg_after(line, "option");
     const char* eq = std::strchr(s, '=');
     char name[64], why[OPTION_REASON_SIZE];
     const size_t n = eq ? static_cast<size_t>(eq - s) : std::strlen(s);
     std::snprintf(name, sizeof name, "%.*s", static_cast<int>(n), s);
-    if (!eq) std::printf("Error (option needs NAME=VALUE): %s\n", line);
-    else if (!set_engine_option(FOR_XBOARD, name, eq + 1, why)) std::printf("Error (%s): %s\n", why, line);
-    else if (at_console())
-        for (int i = 0; i < ENGINE_OPTION_COUNT; i++)
-            if (strcasecmp(ENGINE_OPTIONS[i].name, name) == 0)
-                std::printf("%s: %s\n", ENGINE_OPTIONS[i].name, ENGINE_OPTIONS[i].value());
+    const EngineOption* o = xboard_option(name);
+    const bool button = o && o->kind == OPTION_BUTTON;
+    if (!eq && !button) std::printf("Error (option needs NAME=VALUE): %s\n", line);
+    else if (!set_engine_option(FOR_XBOARD, name, eq ? eq + 1 : "", why)) std::printf("Error (%s): %s\n", why, line);
+    else if (at_console()) std::printf("%s: %s\n", o->name, button ? "done" : o->value());
     return 1;
 }
 

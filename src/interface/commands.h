@@ -26,11 +26,19 @@ void set_variant(Variant v);
 // its text book.
 struct VariantName;
 void choose_variant(const VariantName& n);
-// A new normal-chess game from the initial position with the engine playing
-// black and the per-game settings cleared; clear_tables also clears every
-// search table (the transposition tables with the quiescence one, the
-// evaluation cache, move ordering, lost root moves) and reloads the text
-// book ("new" outside fritz mode, "reset").
+// Empties what earlier searches left: the transposition tables with the
+// quiescence one, the evaluation cache, the move-ordering state and the
+// lost root moves (a new game, a change of rule set, "Clear Hash").
+void clear_search_memory();
+// The one reset of every way of starting a game (xboard "new" and
+// "reset", UCI "ucinewgame" and UCI_Variant): a game of rule set v (suicide
+// as giveaway when giveaway_rules) from the initial position, the engine
+// playing black, the per-game settings cleared; clear_tables also empties
+// the search state and loads the rule set's text book, so that the next
+// search is that of a fresh process.
+void new_game(Variant v, int giveaway_rules, int clear_tables);
+// A new game of normal chess ("new" outside fritz mode clears the tables,
+// "reset" always).
 void reset_game(int clear_tables);
 
 // Reads the answer to a prompt for whole seconds: 0 for no number or a

@@ -18,6 +18,7 @@
 #include "interface/uci.h"
 #include "partner/partner.h"
 #include "platform/clock.h"
+#include "platform/protocol_out.h"
 #include "position/board.h"
 #include "position/holdings.h"
 #include "position/attacks.h"
@@ -457,8 +458,14 @@ void command_loop() {
         // Lines the input poll read during a search come before the rest.
         if (!auto_mode && !take_first_held_line(line) && !read_line(stdin, line, LINE_SIZE))
             shutdown_engine();
-        // A session that opens with "uci" speaks UCI to its end.
-        if (first_line && std::strcmp(line, "uci") == 0) uci_session();
+        if (first_line) {
+            // A session that opens with "uci" speaks UCI to its end, and
+            // shows nothing of the start-up; its first line begins after
+            // the prompt when that went out (at a terminal).
+            const bool uci = std::strcmp(line, "uci") == 0;
+            if (!release_held_output(uci ? 0 : 1) && uci) std::printf("\n");
+            if (uci) uci_session();
+        }
         first_line = false;
 
         process_line(line);

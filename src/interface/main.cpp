@@ -3,6 +3,8 @@
 
 #include "interface/game.h"
 #include "platform/datadir.h"
+#include "platform/input.h"
+#include "platform/protocol_out.h"
 #include "search/search.h"
 
 namespace {
@@ -48,6 +50,9 @@ int main(int argc, char** argv) {
         print_usage(stderr);
         return 2;
     }
+    // An interface (not a person at a terminal) sees the start-up lines only
+    // once its first line shows that it does not speak UCI.
+    if (!input_is_terminal(stdin)) hold_standard_output();
     enter_data_dir();
     startup();
     command_loop();

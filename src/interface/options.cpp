@@ -55,13 +55,14 @@ int set_variant_option(const char* value) {
     if (std::strcmp(value, "normal") == 0) return 0;
     const VariantName* n = variant_named(std::strcmp(value, UCI_NORMAL) == 0 ? "normal" : value);
     if (!n) return 0;
-    choose_variant(*n);
-    init_game();
-    compute_hash();
-    clear_tt();
-    reset_ecache();
-    game_ply = 0;
-    hash_history[0] = hash;
+    new_game(n->variant, n->variant == SUICIDE ? n->giveaway : giveaway, 1);
+    return 1;
+}
+
+// The button empties the tables as a new game does; the game goes on.
+const char* no_value() { return ""; }
+int clear_hash(const char*) {
+    clear_search_memory();
     return 1;
 }
 
@@ -156,6 +157,10 @@ int canonical_value(const EngineOption& o, const char* value, char* out, size_t 
         std::snprintf(why, OPTION_REASON_SIZE, "%s takes one of %s, not '%s'", o.name, o.choices, value);
         return 0;
     }
+    case OPTION_BUTTON:
+        // A button has no value: whatever comes with it is ignored.
+        std::snprintf(out, size, "%s", "");
+        return 1;
     }
     return 0;
 }
@@ -172,6 +177,7 @@ const EngineOption ENGINE_OPTIONS[] = {
     {"Learning", OPTION_CHECK, FOR_UCI | FOR_XBOARD, 0, 0, "", learning_value, set_learning},
     {"SuicideTables", OPTION_CHECK, FOR_UCI | FOR_XBOARD, 0, 0, "", tables_value, set_tables},
     {"Search", OPTION_COMBO, FOR_UCI | FOR_XBOARD, 0, 0, "classic modern", search_profile_name, set_search_profile},
+    {"Clear Hash", OPTION_BUTTON, FOR_UCI | FOR_XBOARD, 0, 0, "", no_value, clear_hash},
 };
 const int ENGINE_OPTION_COUNT = static_cast<int>(sizeof ENGINE_OPTIONS / sizeof ENGINE_OPTIONS[0]);
 
@@ -222,6 +228,7 @@ void print_uci_options(FILE* out) {
             std::fprintf(out, "\n");
             break;
         }
+        case OPTION_BUTTON: std::fprintf(out, "option name %s type button\n", o.name); break;
         }
     }
 }
@@ -251,6 +258,7 @@ void print_xboard_option_features(FILE* out) {
             std::fprintf(out, "\"\n");
             break;
         }
+        case OPTION_BUTTON: std::fprintf(out, "feature option=\"%s -button\"\n", o.name); break;
         }
     }
 }

@@ -5,7 +5,7 @@
 
 #include <cstdio>
 
-enum OptionKind { OPTION_CHECK, OPTION_SPIN, OPTION_COMBO };
+enum OptionKind { OPTION_CHECK, OPTION_SPIN, OPTION_COMBO, OPTION_BUTTON };
 // Which protocols offer an option.
 enum : int { FOR_UCI = 1, FOR_XBOARD = 2 };
 
@@ -16,10 +16,10 @@ struct EngineOption {
     int min, max;         // spin
     const char* choices;  // combo: the values, separated by blanks
     // The current value as text: "true"/"false" for a check, the number for
-    // a spin, one of the choices for a combo.
+    // a spin, one of the choices for a combo, "" for a button.
     const char* (*value)();
     // Applies a value already checked against kind, range and choices (the
-    // same text forms); 0 when refused.
+    // same text forms; a button's is ""); 0 when refused.
     int (*set)(const char* value);
 };
 
@@ -29,8 +29,8 @@ extern const int ENGINE_OPTION_COUNT;
 constexpr int OPTION_REASON_SIZE = 160;
 // Sets the option called name (any case) that protocol (FOR_UCI or
 // FOR_XBOARD) offers to value (a check also takes 1/0, on/off; a combo any
-// case). Returns 1 when applied; otherwise 0 with the reason in why, and the
-// old value kept.
+// case; a button is pressed, whatever the value). Returns 1 when applied;
+// otherwise 0 with the reason in why, and the old value kept.
 int set_engine_option(int protocol, const char* name, const char* value, char* why);
 
 // The "option name ... type ..." lines of the UCI options.

@@ -20,6 +20,7 @@
 #include "position/makemove.h"
 #include "position/movegen.h"
 #include "position/notation.h"
+#include "position/rules.h"
 #include "position/zobrist.h"
 #include "proof/pn.h"
 #include "search/search.h"
@@ -39,6 +40,10 @@ constexpr long MAX_CLOCK_MS = FOREVER_CS * 10;
 // brings it back.
 char last_position[UCI_LINE_SIZE] = "position startpos";
 int position_given;
+// Why the position the interface has is not the one set up here (the last
+// "position" was refused, or its moves stopped early); "" when it is.
+constexpr int PROBLEM_SIZE = 320;
+char position_problem[PROBLEM_SIZE];
 // The largest clock seen since the game began: the base time of the
 // control, which the time allocation compares the clock with.
 long clock_base_cs;
@@ -69,8 +74,11 @@ void info_string(const char* text) { uci_send("info string %s", text); }
 
 // Sets the position of a "position" line up; quiet replays say nothing.
 // Returns 0, with the position undefined, when the line has no position
-// that can be set up; an illegal move ends the moves applied.
-int apply_position(const char* line, bool quiet) {
+// that can be set up; an illegal move ends the moves applied. problem
+// (PROBLEM_SIZE characters) receives why the line was refused or its moves
+// not all played, "" when all went well.
+int apply_position(const char* line, bool quiet, char* problem) {
+    problem[0] = '\0';
     char word[UCI_LINE_SIZE];
     const char* p = next_word(line, word, sizeof word);  // "position"
     p = next_word(p, word, sizeof word);
@@ -86,6 +94,7 @@ int apply_position(const char* line, bool quiet) {
         // init_game() empties the hands, so without brackets there are none.
         init_game();
         if (!read_fen(fen)) {
+            std::snprintf(problem, PROBLEM_SIZE, "bad FEN '%.200s': %s", fen, fen_refusal());
             if (!quiet) uci_send("info string bad FEN '%s': %s; position unchanged", fen, fen_refusal());
             return 0;
         }
@@ -99,7 +108,8 @@ int apply_position(const char* line, bool quiet) {
         }
         p = moves ? moves : p + len;
     } else {
-        if (!quiet) uci_send("info string position needs startpos or fen, not '%s'", word);
+        std::snprintf(problem, PROBLEM_SIZE, "position needs startpos or fen, not '%.200s'", word);
+        if (!quiet) uci_send("info string %s", problem);
         return 0;
     }
     game_ply = 0;
@@ -111,11 +121,14 @@ int apply_position(const char* line, bool quiet) {
         for (p = next_word(p, word, sizeof word); word[0]; p = next_word(p, word, sizeof word)) {
             Move m;
             if (game_ply >= MAX_GAME_PLY) {
-                if (!quiet) uci_send("info string game record full (%d plies): moves from %s ignored", MAX_GAME_PLY, word);
+                std::snprintf(problem, PROBLEM_SIZE, "game record full (%d plies): moves from %.100s ignored",
+                              MAX_GAME_PLY, word);
+                if (!quiet) uci_send("info string %s", problem);
                 break;
             }
             if (!match_move_text(word, &m)) {
-                if (!quiet) uci_send("info string illegal move %s: the position is the one before it", word);
+                std::snprintf(problem, PROBLEM_SIZE, "illegal move %.100s", word);
+                if (!quiet) uci_send("info string %s: the position is the one before it", problem);
                 break;
             }
             record_game_move(m, word);
@@ -127,13 +140,25 @@ int apply_position(const char* line, bool quiet) {
     return 1;
 }
 
+// A new game, or a position of a new rule set, to be given next.
+void forget_position() {
+    std::snprintf(last_position, sizeof last_position, "position startpos");
+    position_given = 0;
+    position_problem[0] = '\0';
+}
+
 void cmd_position(const char* line) {
-    if (apply_position(line, false)) {
+    char problem[PROBLEM_SIZE], ignored[PROBLEM_SIZE];
+    if (apply_position(line, false, problem)) {
         std::snprintf(last_position, sizeof last_position, "%s", line);
         position_given = 1;
-    } else if (!apply_position(last_position, true)) {
-        apply_position("position startpos", true);
+    } else if (!apply_position(last_position, true, ignored)) {
+        apply_position("position startpos", true, ignored);
     }
+    // Searching what is set up here would answer with a move of another
+    // position than the interface's: "go" refuses until a position is
+    // set up whole.
+    std::snprintf(position_problem, sizeof position_problem, "%s", problem);
 }
 
 // ---- go ----
@@ -282,6 +307,44 @@ bool ponder_move(const Move& best, Move* reply) {
     return ok;
 }
 
+// The end of a game that is over on the board, as a result and its
+// reason ("1-0 {Black is checkmated}"); null while the game goes on.
+const char* finished_game_result() {
+    static char text[96];
+    const int bare = losers_bare_king_winner();
+    if (bare >= 0) {
+        std::snprintf(text, sizeof text, "%s {%s has nothing but its king left and wins}",
+                      bare == WHITE ? "1-0" : "0-1", bare == WHITE ? "White" : "Black");
+        return text;
+    }
+    Move list[MAX_MOVES];
+    if (root_legal_index(list, dummy_move) >= 0) return nullptr;
+    const int outcome = no_move_outcome();
+    const bool white_wins = white_to_move ? outcome > 0 : outcome < 0;
+    const char* result = outcome == 0 ? "1/2-1/2" : (white_wins ? "1-0" : "0-1");
+    const char* side = white_to_move ? "White" : "Black";
+    const bool chess_like = variant == NORMAL || variant == CRAZYHOUSE || variant == BUGHOUSE;
+    if (chess_like && outcome < 0) std::snprintf(text, sizeof text, "%s {%s is checkmated}", result, side);
+    else if (chess_like) std::snprintf(text, sizeof text, "%s {%s is stalemated}", result, side);
+    else std::snprintf(text, sizeof text, "%s {%s has no legal move}", result, side);
+    return text;
+}
+
+// Why "go" has no position to search (why holds PROBLEM_SIZE characters);
+// false when it has one.
+bool no_search_reason(char* why) {
+    if (position_problem[0]) {
+        std::snprintf(why, PROBLEM_SIZE, "no search: the position sent last could not be set up (%.250s)",
+                      position_problem);
+        return true;
+    }
+    if (const char* result = finished_game_result()) {
+        std::snprintf(why, PROBLEM_SIZE, "game over: %s", result);
+        return true;
+    }
+    return false;
+}
+
 // What the proof-number search found, for the interface.
 void report_proof_result(const Move& best) {
     if (variant != SUICIDE && variant != LOSERS) return;
@@ -296,7 +359,6 @@ void cmd_go(const char* line) {
     uci_reset_search_input();
     GoLimits g;
     parse_go(line, &g);
-    if (!position_given) info_string("no position given: searching the current one (the initial position)");
 
     const bool clock = g.time[white_to_move ? WHITE : BLACK] != NOT_GIVEN;
     if (clock) set_clock(g);
@@ -309,6 +371,20 @@ void cmd_go(const char* line) {
     const bool limited = g.depth > 0 || g.mate > 0 || g.nodes > 0;
     // Without clock, time or limit, "go" searches until "stop".
     const bool infinite = g.infinite || (!clock && g.movetime == NOT_GIVEN && !limited && !g.ponder);
+    // Without the interface's position, or in a game already over, there is
+    // no move to offer: "0000" cannot be taken for a move, while a move of
+    // another position would be forfeited, or played where it happens to be
+    // legal.
+    char why[PROBLEM_SIZE];
+    if (no_search_reason(why)) {
+        uci_send("info string %s", why);
+        if (infinite || g.ponder) uci_wait_for_release(g.ponder ? 1 : 0);
+        max_depth = saved_depth;
+        uci_reset_search_input();
+        uci_send("bestmove 0000");
+        return;
+    }
+    if (!position_given) info_string("no position given: searching the current one (the initial position)");
     if (g.movetime != NOT_GIVEN) fixed_move_time = static_cast<int>(clamp_long(g.movetime / 10, 1, FOREVER_CS));
     else if (infinite || !clock) fixed_move_time = static_cast<int>(FOREVER_CS);
     else fixed_move_time = 0;
@@ -354,6 +430,7 @@ void cmd_go(const char* line) {
         return;
     }
     if (!ponder_miss) report_proof_result(best);
+    print_uci_final_info(best);
     char text[MOVE_TEXT_SIZE], reply_text[MOVE_TEXT_SIZE];
     uci_move_text(text, best);
     Move reply;
@@ -406,33 +483,21 @@ void cmd_setoption(const char* line) {
         uci_send("info string %s", why);
         return;
     }
-    if (compare_nocase(name, "UCI_Variant") == 0) {
-        std::snprintf(last_position, sizeof last_position, "position startpos");
-        position_given = 0;
-    }
+    if (compare_nocase(name, "UCI_Variant") == 0) forget_position();
 }
 
 void cmd_ucinewgame() {
     apply_pending_hash();
-    init_game();
-    compute_hash();
-    clear_tt();
-    reset_ecache();
-    load_text_book();
-    game_ply = 0;
-    hash_history[0] = hash;
-    book_learn_count = 0;
+    new_game(variant, giveaway, 1);
     win_announced = 0;
     clock_base_cs = 0;
-    std::snprintf(last_position, sizeof last_position, "position startpos");
-    position_given = 0;
+    forget_position();
 }
 
 }  // namespace
 
 void uci_begin() {
-    std::snprintf(last_position, sizeof last_position, "position startpos");
-    position_given = 0;
+    forget_position();
     clock_base_cs = 0;
     uci_mode = 1;
     xboard_mode = 2;  // an interface is attached: its clock rules apply

@@ -3,6 +3,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdlib>
+
 FILE* take_standard_output() {
     std::fflush(stdout);
     const int out_fd = fileno(stdout);
@@ -22,4 +25,59 @@ FILE* take_standard_output() {
     close(null_fd);
     std::setvbuf(out, nullptr, _IOLBF, 0);
     return out;
+}
+
+namespace {
+
+// The hold: the temporary file standard output points at, and a copy of
+// the real standard output.
+FILE* held_file;
+int real_out_fd = -1;
+
+void write_all(int fd, const char* data, size_t n) {
+    while (n > 0) {
+        const ssize_t w = write(fd, data, n);
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) return;
+        data += w;
+        n -= static_cast<size_t>(w);
+    }
+}
+
+void show_held_output_at_exit() { release_held_output(1); }
+
+}  // namespace
+
+void hold_standard_output() {
+    if (held_file) return;
+    std::fflush(stdout);
+    FILE* f = std::tmpfile();
+    if (!f) return;
+    const int copy = dup(STDOUT_FILENO);
+    if (copy < 0 || dup2(fileno(f), STDOUT_FILENO) < 0) {
+        if (copy >= 0) close(copy);
+        std::fclose(f);
+        return;
+    }
+    held_file = f;
+    real_out_fd = copy;
+    static bool registered = false;
+    if (!registered) registered = std::atexit(show_held_output_at_exit) == 0;
+}
+
+int release_held_output(int show) {
+    if (!held_file) return 0;
+    std::fflush(stdout);
+    dup2(real_out_fd, STDOUT_FILENO);
+    close(real_out_fd);
+    real_out_fd = -1;
+    if (show && lseek(fileno(held_file), 0, SEEK_SET) == 0) {
+        char chunk[4096];
+        ssize_t n;
+        while ((n = read(fileno(held_file), chunk, sizeof chunk)) > 0 || (n < 0 && errno == EINTR))
+            if (n > 0) write_all(STDOUT_FILENO, chunk, static_cast<size_t>(n));
+    }
+    std::fclose(held_file);
+    held_file = nullptr;
+    return 1;
 }

@@ -1,4 +1,5 @@
-// A protocol stream of its own on standard output.
+// A protocol stream of its own on standard output, and the start-up output
+// held back until the first input line shows which protocol is spoken.
 #pragma once
 
 #include <cstdio>
@@ -7,3 +8,12 @@
 // the stdout stream at the null device, so that only what is written to the
 // returned stream reaches the reader; stdout itself when that fails.
 FILE* take_standard_output();
+
+// From now on, what is written to standard output is kept in a temporary
+// file instead, until release_held_output(); at exit it is shown. Nothing
+// happens when it cannot be kept (the output then goes out as usual).
+void hold_standard_output();
+// Ends the hold: with show, the kept output is written to standard output
+// first; without, it is dropped. Returns 1 when output was held, 0 when
+// there was no hold (it had gone out already).
+int release_held_output(int show);

@@ -51,6 +51,18 @@ bool is_word(const char* line, const char* word) {
     return true;
 }
 
+// The last full info line of the search (an iteration or a root move that
+// raised alpha): what the final line repeats, with the figures of the end.
+struct LastLine {
+    bool sent;
+    long nodes;
+    int depth, seldepth;
+    Move first;  // the variation's first move
+    char score[32];
+    char pv[PV_TEXT_SIZE * 2];
+};
+LastLine last_line;
+
 // 1 while the best move of an ended infinite or ponder search waits for
 // "stop" or "ponderhit".
 int waiting_for_release;
@@ -74,6 +86,7 @@ int root_move_allowed(const Move& m) {
 }
 
 void uci_reset_search_input() {
+    last_line.sent = false;
     uci_stop = uci_quit = uci_ponderhit = 0;
     node_limit = 0;
     search_move_count = 0;
@@ -219,6 +232,17 @@ void send_info(int multipv, int score, const char* bound, int moves, const char*
              seldepth, line_number, score_text, bound, node_count, nps, ms, hashfull(), pv);
 }
 
+// The line to repeat with the end's figures before "bestmove".
+void remember_last_line(int score, int moves, const char* pv) {
+    last_line.sent = true;
+    last_line.nodes = node_count;
+    last_line.depth = iter_depth;
+    last_line.seldepth = moves > iter_depth ? moves : iter_depth;
+    last_line.first = pv_table[1][1];
+    uci_score_text(last_line.score, sizeof last_line.score, score);
+    std::snprintf(last_line.pv, sizeof last_line.pv, "%s", pv);
+}
+
 }  // namespace
 
 void print_uci_info(int score, const char* bound, const Move* only) {
@@ -235,12 +259,34 @@ void print_uci_info(int score, const char* bound, const Move* only) {
     last_score = score;
     last_moves = moves;
     send_info(0, score, bound, moves, pv);
+    if (!bound[0] && !only && moves > 0) remember_last_line(score, moves, pv);
 }
 
 void print_uci_line_of_many(int k, int score) {
     char pv[PV_TEXT_SIZE * 2];
     const int moves = uci_pv_text(pv, sizeof pv, nullptr);
     send_info(k, score, "", moves, pv);
+    if (k == 1 && moves > 0) remember_last_line(score, moves, pv);
+}
+
+void print_uci_final_info(const Move& best) {
+    const bool same_line = last_line.sent && same_move(last_line.first, best);
+    // Nothing was searched (a book move, the only move), or the last line
+    // already tells the end.
+    if (node_count == 0 || (same_line && node_count == last_line.nodes)) return;
+    const long ms = elapsed_ms();
+    const long nps = ms > 0 ? node_count * 1000 / ms : 0;
+    if (same_line) {
+        uci_send("info depth %d seldepth %d score %s nodes %ld nps %ld time %ld hashfull %d pv%s", last_line.depth,
+                 last_line.seldepth, last_line.score, node_count, nps, ms, hashfull(), last_line.pv);
+        return;
+    }
+    // A move no line showed (the search stopped before one): no score to tell.
+    char text[MOVE_TEXT_SIZE];
+    uci_move_text(text, best);
+    const int depth = completed_depth > 0 ? completed_depth : 1;
+    uci_send("info depth %d nodes %ld nps %ld time %ld hashfull %d pv %s", depth, node_count, nps, ms, hashfull(),
+             text);
 }
 
 void report_book_move(const Move& m) {

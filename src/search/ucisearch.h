@@ -62,5 +62,9 @@ void print_uci_info(int score, const char* bound, const Move* only);
 // The info line of the k-th best root move ("multipv k"), its variation in
 // pv_table row 1.
 void print_uci_line_of_many(int k, int score);
+// The last info line of a search that chose best, before "bestmove": its
+// depth, score and variation with the nodes, speed and time of the end
+// (nothing when no search ran or the last line sent already says it).
+void print_uci_final_info(const Move& best);
 // "info string book move ..." (nothing outside a session).
 void report_book_move(const Move& m);

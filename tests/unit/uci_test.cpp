@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "book/textbook.h"
 #include "eval/eval.h"
@@ -304,6 +305,125 @@ TEST_F(Uci, GoLimitsAndClocks) {
         EXPECT_EQ(node_limit, 0) << c.go;
         EXPECT_EQ(search_move_count, 0) << c.go;
     }
+}
+
+// The lines of an answer.
+std::vector<std::string> lines_of(const std::string& answer) {
+    std::vector<std::string> lines;
+    size_t at = 0;
+    for (size_t nl; (nl = answer.find('\n', at)) != std::string::npos; at = nl + 1)
+        lines.push_back(answer.substr(at, nl - at));
+    return lines;
+}
+
+TEST_F(Uci, GoWithoutTheInterfacesPositionAnswersNoMove) {
+    // Each case starts from a position that searches well, so that a move
+    // of it would be a move of another position than the interface's.
+    struct Case {
+        const char* line;
+        const char* reason;  // in the answer to "go"
+    };
+    const Case cases[] = {
+        {"position fen hello world", "no search: the position sent last could not be set up (bad FEN 'hello world'"},
+        {"position fen 8/8/8/8/8/8/8/4K3 w - - 0 1", "not one king of each colour"},
+        {"position sideways", "position needs startpos or fen"},
+        {"position startpos moves e2e4 e7e5 e1e3 g1f3", "(illegal move e1e3)"},
+        {"position startpos moves e2e4 P@e4", "(illegal move P@e4)"},
+    };
+    uci("setoption name OwnBook value false");
+    for (const Case& c : cases) {
+        uci("position startpos moves d2d4");
+        uci(c.line);
+        const std::string answer = uci("go depth 2");
+        EXPECT_NE(answer.find("info string " ), std::string::npos) << c.line;
+        EXPECT_NE(answer.find(c.reason), std::string::npos) << c.line << "\n" << answer;
+        EXPECT_EQ(answer.find("info depth"), std::string::npos) << c.line << "\n" << answer;
+        EXPECT_EQ(best_of(answer), "0000") << c.line;
+        // Until a position is set up whole.
+        EXPECT_EQ(best_of(uci("go depth 1")), "0000") << c.line;
+    }
+    // An infinite search answers once stopped, as a search would.
+    uci("position fen nonsense");
+    ASSERT_EQ(write(write_fd, "stop\n", 5), 5);
+    const std::string infinite = uci("go infinite");
+    EXPECT_NE(infinite.find("no search"), std::string::npos) << infinite;
+    EXPECT_EQ(best_of(infinite), "0000");
+    // A position set up whole, or a new game, is searched again.
+    uci("position startpos moves e2e4");
+    EXPECT_NE(best_of(uci("go depth 2")), "0000");
+    uci("position fen nonsense");
+    uci("ucinewgame");
+    const std::string after_new_game = uci("go depth 2");
+    EXPECT_NE(after_new_game.find("no position given"), std::string::npos) << after_new_game;
+    EXPECT_NE(best_of(after_new_game), "0000");
+    uci("position fen nonsense");
+    uci("setoption name UCI_Variant value crazyhouse");
+    EXPECT_NE(best_of(uci("go depth 2")), "0000");
+    books_enabled = 1;
+}
+
+TEST_F(Uci, GoInAFinishedGameAnswersTheResult) {
+    struct Case {
+        const char* variant;
+        const char* fen;
+        const char* result;  // "" while the game goes on
+    };
+    const Case cases[] = {
+        // Losers: a side left with its king alone has won, whoever moves.
+        {"losers", "k7/8/8/8/8/8/8/q3K3 w - - 0 1", "1-0 {White has nothing but its king left and wins}"},
+        {"losers", "8/8/k7/3p4/3p1r2/K7/8/8 w - - 0 51", "1-0 {White has nothing but its king left and wins}"},
+        {"losers", "k7/8/8/8/8/8/8/Q3K3 w - - 0 1", "0-1 {Black has nothing but its king left and wins}"},
+        {"losers", "k7/p7/8/8/8/8/8/Q3K3 b - - 0 1", ""},
+        // No legal move.
+        {"chess", "6k1/5ppp/8/8/8/8/5PPP/3r2K1 w - - 0 1", "0-1 {White is checkmated}"},
+        {"chess", "7k/5Q2/6K1/8/8/8/8/8 b - - 0 1", "1/2-1/2 {Black is stalemated}"},
+        {"crazyhouse", "k7/2K5/8/8/8/8/8/R7[] b - - 0 1", "1-0 {Black is checkmated}"},
+        // A piece in hand to drop in between.
+        {"crazyhouse", "k7/2K5/8/8/8/8/8/R7[n] b - - 0 1", ""},
+        {"giveaway", "8/8/8/8/8/8/8/8 w - - 0 1", "1-0 {White has no legal move}"},
+        {"suicide", "8/8/8/8/p7/P7/8/8 w - - 0 1", "1/2-1/2 {White has no legal move}"},
+        {"suicide", "8/8/8/8/p7/P7/7p/8 w - - 0 1", "1-0 {White has no legal move}"},
+    };
+    uci("setoption name OwnBook value false");
+    for (const Case& c : cases) {
+        char option[64], position[128];
+        std::snprintf(option, sizeof option, "setoption name UCI_Variant value %s", c.variant);
+        std::snprintf(position, sizeof position, "position fen %s", c.fen);
+        uci(option);
+        EXPECT_EQ(uci(position), "") << c.fen;
+        const std::string answer = uci("go depth 3");
+        if (c.result[0]) {
+            EXPECT_NE(answer.find(std::string("info string game over: ") + c.result), std::string::npos)
+                << c.fen << "\n" << answer;
+            EXPECT_EQ(best_of(answer), "0000") << c.fen;
+        } else {
+            EXPECT_EQ(answer.find("game over"), std::string::npos) << c.fen << "\n" << answer;
+            Move m;
+            EXPECT_TRUE(match_move_text(best_of(answer).c_str(), &m)) << c.fen << "\n" << answer;
+        }
+    }
+    books_enabled = 1;
+}
+
+TEST_F(Uci, SearchStoppedByItsLimitSendsAFinalInfoLine) {
+    uci("setoption name OwnBook value false");
+    const char* const searches[] = {"go nodes 30000", "go nodes 100000", "go movetime 200", "go depth 5"};
+    for (const char* go : searches) {
+        uci("position startpos moves e2e4 c7c5");
+        const std::vector<std::string> lines = lines_of(uci(go));
+        ASSERT_GE(lines.size(), 2u) << go;
+        const std::string& last = lines[lines.size() - 2];
+        const std::string best = best_of(lines.back() + "\n");
+        // The figures of the whole search, and its move first in the line.
+        EXPECT_EQ(last.rfind("info depth ", 0), 0u) << go << ": " << last;
+        EXPECT_NE(last.find(" nodes " + std::to_string(node_count) + " nps "), std::string::npos)
+            << go << ": " << last;
+        EXPECT_NE(last.find(" time "), std::string::npos) << go << ": " << last;
+        EXPECT_NE(last.find(" pv " + best), std::string::npos) << go << ": " << last << " / " << best;
+        // Sent once.
+        EXPECT_NE(lines[lines.size() - 3], last) << go;
+    }
+    books_enabled = 1;
 }
 
 TEST_F(Uci, ClockMapsOntoTheTimeAllocation) {

@@ -325,7 +325,7 @@ TEST_F(Uci, GoWithoutTheInterfacesPositionAnswersNoMove) {
     };
     const Case cases[] = {
         {"position fen hello world", "no search: the position sent last could not be set up (bad FEN 'hello world'"},
-        {"position fen 8/8/8/8/8/8/8/4K3 w - - 0 1", "not one king of each colour"},
+        {"position fen 4k3/8/8/8/8/8/8/4K3[X] w - - 0 1", "no piece 'X' can be held"},
         {"position sideways", "position needs startpos or fen"},
         {"position startpos moves e2e4 e7e5 e1e3 g1f3", "(illegal move e1e3)"},
         {"position startpos moves e2e4 P@e4", "(illegal move P@e4)"},

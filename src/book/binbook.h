@@ -43,6 +43,13 @@ int store_book_entry(GDBM_FILE db, uint32_t key, const BookEntry& e, int flag);
 // File name of the BinBook of a rule set.
 const char* binbook_name(Variant v);
 
+// Opens a BinBook with GDBM_READER (a link to a regular file is followed)
+// or GDBM_WRITER (never through a link, as the file is written in place);
+// nullptr with the reason in why ("is a FIFO", "is not readable (Bad magic
+// number)") when it is missing (errno ENOENT), no regular file, or no
+// database gdbm can open.
+GDBM_FILE open_binbook(const char* name, int mode, char* why, size_t why_size);
+
 // The "book" command: asks for a PGN file and a KeyCache size and builds the
 // book of the current rule set. Ends the program with status 1 when the PGN
 // file cannot be opened, the book cannot be written or memory runs out; the

@@ -115,6 +115,7 @@ def devices(engine):
         if out is None:
             return
         for said in ("Opening book normal.opn is a character device: not read.",
+                     " BinBook nbook.bin is a FIFO: not read.",
                      "BinBook nbook.bin is a FIFO; no book move."):
             check(said in out, "not said: " + said, out)
         check("move " in out, "no move played without the books", out)

@@ -710,9 +710,8 @@ Move probe_binbook() {
     return m;
 }
 
-int list_binbook_moves(Move* moves, BookEntry* entries, int max) {
-    char why[160];
-    GDBM_FILE db = open_binbook(binbook_name(variant), GDBM_READER, why, sizeof why);
+int list_binbook_moves(Move* moves, BookEntry* entries, int max, char* why, size_t why_size) {
+    GDBM_FILE db = open_binbook(binbook_name(variant), GDBM_READER, why, why_size);
     if (!db) return -1;
     const int saved_ply = ply;
     ply = 1;

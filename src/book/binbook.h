@@ -86,8 +86,9 @@ long weed_binbook(GDBM_FILE db);
 Move probe_binbook();
 // The legal moves of the current position whose resulting positions are in
 // the BinBook, with their records, in generation order (at most max); -1
-// when the book cannot be opened. Changes nothing.
-int list_binbook_moves(Move* moves, BookEntry* entries, int max);
+// when the book cannot be opened, with errno and the reason in why as for
+// open_binbook. Changes nothing.
+int list_binbook_moves(Move* moves, BookEntry* entries, int max, char* why = nullptr, size_t why_size = 0);
 
 // The index in list of the one legal move that the SAN text describes
 // (check and annotation marks, 0-0 for castling and other writers'

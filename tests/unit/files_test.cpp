@@ -91,7 +91,9 @@ TEST_F(Files, WhatStandsAtTheNameDecides) {
         char why[96] = "";
         int fd = open_regular_file(c.name, O_RDONLY, why, sizeof why);
         EXPECT_EQ(outcome(fd, why), c.read);
-        if (fd < 0 && *c.read) EXPECT_EQ(errno, EINVAL);
+        if (fd < 0 && *c.read) {
+            EXPECT_EQ(errno, EINVAL);
+        }
         fd = open_in_place(c.name, 0, why, sizeof why);
         EXPECT_EQ(outcome(fd, why), c.in_place);
         // A descriptor opened for writing is a blocking one.

@@ -606,8 +606,9 @@ int build_binbook(int may_return) {
     if (positions == 0) fail_build("No book positions in the PGN file; the old book is kept.\n", temp_name);
     if (std::rename(temp_name, book) != 0) {
         char message[200];
-        std::snprintf(message, sizeof message, "Error writing binbook (%s cannot be renamed to %s: %s); the old book is kept.\n",
-                      temp_name, book, std::strerror(errno));
+        std::snprintf(message, sizeof message,
+                      "Error writing binbook (%s cannot be renamed to %s: %s); the old book is kept.\n", temp_name,
+                      book, std::strerror(errno));
         fail_build(message, temp_name);
     }
 

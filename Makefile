@@ -60,8 +60,9 @@ sanitize: deps $(SANITIZE_DIR)/CMakeCache.txt
 run: engine tables
 	cd data && ../$(RELEASE_DIR)/kolvo
 
-# Suicide endgame tables in data/stb, generated once (about a minute on one
-# core); the last file written marks a complete set. "rm -rf data/stb" redoes them.
+# Suicide endgame tables in data/stb, generated once (about 25 seconds on a
+# core of its own, longer on a shared one); the last file written marks a
+# complete set. "rm -rf data/stb" redoes them.
 tables: engine
 	@tools/make_tables.sh $(RELEASE_DIR)/kolvo data
 
@@ -107,7 +108,10 @@ uninstall:
 
 # The Debian packages (kolvo, and kolvo-data for the architecture-independent
 # data), written to the parent directory, then checked.
+# Installs what the package build needs first (as root; else prints the
+# apt-get line).
 deb:
+	@tools/deps.sh deb
 	dpkg-buildpackage -us -uc -b
 	lintian --fail-on error,warning ../kolvo_*_$$(dpkg --print-architecture).deb ../kolvo-data_*_all.deb
 

@@ -16,6 +16,12 @@ input). ENGINE should be the sanitizer build. A session is a fault when:
   - a ping that the engine reads as a command gets no pong;
   - the position is inconsistent: after a refused "setboard", or after a
     legal move taken back with "undo", perft gives other counts than before.
+Half the session numbers first plant files in the session's directory, as
+somebody else could: FIFOs and links to devices in place of the files the
+engine reads (books, kolvo.rc, tables, learning files, a test suite), and
+links to a file of somebody else's in place of those it writes (learning
+files, books, temporary names). Such a session is also a fault when that
+file has changed: a write went through a link.
 Every fourth session number also runs a UCI session (options, positions
 valid and broken, searches interrupted by isready, stop, ponderhit and other
 commands); it is a fault when it writes to standard error, exits with a status
@@ -60,6 +66,11 @@ FENS = [
     "8/8/8/8/8/8/8/8 w - -",
     "QQQQQQQQ/QQQQQQQQ/QQQQ4/8/8/8/8/k6K w - -",
     "k7/8/8/8/8/3P4/5q2/7K w - -",
+    # crazyhouse hands after a slash, as interfaces write them
+    "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR/Pp w KQkq - 0 1",
+    "r1bqk2r/pppp1ppp/2n2n2/2b1p3/2B1P3/2N2N2/PPPP1PPP/R1BQK2R/QRBNPqrbnp b KQkq - 4 5",
+    "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR/ w KQkq - 0 1",
+    "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR/- w KQkq - 0 1",
 ]
 
 VARIANTS = ["normal", "crazyhouse", "bughouse", "suicide", "giveaway", "losers", "fischerandom",
@@ -255,7 +266,7 @@ class Session:
             self.add(rng.choice(["go", "go", "?", "time 1", "otim 1"]))
         elif r < 0.62:
             self.add("test")
-            self.add(rng.choice(["suite.epd", "broken.epd", "missing.epd", "", "x" * 300]))
+            self.add(rng.choice(["suite.epd", "broken.epd", "missing.epd", "planted.epd", "", "x" * 300]))
             self.add(rng.choice(["0", "1", "-5", "x", ""]))
         elif r < 0.63:
             self.add("prove")
@@ -482,6 +493,67 @@ def judge(session_checks, data, out, err, returncode, timed_out):
     return None
 
 
+# Names the engine reads or writes in its directory, and what may be planted
+# there instead of them.
+PLANT_NAMES = ["normal.opn", "zh.opn", "suicide.opn", "losers.opn", "bug.opn", "kolvo.rc", "stb/2pieces.bin",
+               "stb/NNN.bin", "stb/KKK.bin", "nbook.bin", "zbook.bin", "sbook.bin", "lbook.bin", "standard.lrn",
+               "bug.lrn", "suicide.lrn", "losers.lrn", "planted.epd", "stb/2pieces.bin.tmp",
+               "nbook.bin.own.1", "nbook.bin.new.1"]
+PLANT_TARGETS = ["/dev/zero", "/dev/null", "/dev/full", "/dev/urandom", "victim", "VICTIM", "nowhere", "stb"]
+VICTIM_TEXT = b"somebody else's file\n" * 8
+
+
+def plan_plants(rng):
+    """The files planted before a session: ("fifo", name) or ("link", name,
+    target); VICTIM stands for the victim's absolute path."""
+    if rng.random() < 0.5:
+        return []
+    plants = []
+    for name in rng.sample(PLANT_NAMES, rng.randint(1, 6)):
+        if rng.random() < 0.4:
+            plants.append(("fifo", name))
+        else:
+            plants.append(("link", name, rng.choice(PLANT_TARGETS)))
+    return plants
+
+
+def plant(work, plants):
+    os.makedirs(os.path.join(work, "stb"), exist_ok=True)
+    with open(os.path.join(work, "victim"), "wb") as f:
+        f.write(VICTIM_TEXT)
+    for p in plants:
+        path = os.path.join(work, p[1])
+        unplant_one(path)
+        if p[0] == "fifo":
+            os.mkfifo(path)
+        else:
+            os.symlink(os.path.join(work, "victim") if p[2] == "VICTIM" else p[2], path)
+
+
+def unplant_one(path):
+    if os.path.islink(path) or os.path.exists(path):
+        if os.path.isdir(path) and not os.path.islink(path):
+            shutil.rmtree(path, ignore_errors=True)
+        else:
+            os.remove(path)
+
+
+def victim_changed(work):
+    """Why the planted links' target is no longer as it was, or None."""
+    path = os.path.join(work, "victim")
+    if os.path.islink(path) or not os.path.isfile(path):
+        return "the victim file was replaced"
+    with open(path, "rb") as f:
+        if f.read() != VICTIM_TEXT:
+            return "a write went through a planted link to the victim file"
+    return None
+
+
+def unplant(work, plants):
+    for p in plants:
+        unplant_one(os.path.join(work, p[1]))
+
+
 def run_engine(engine, data, work, timeout):
     env = dict(os.environ)
     env["ASAN_OPTIONS"] = "detect_leaks=1:halt_on_error=1:abort_on_error=0"
@@ -519,15 +591,21 @@ def worker(args):
             if uci_sessions and k % 4 == 0:
                 runs.append(("uci-session", UciSession(random.Random("uci-%d-%d" % (seed, k))).build(),
                              judge_uci))
+            plants = plan_plants(random.Random("plant-%d-%d" % (seed, k)))
             for kind, data, judge_run in runs:
                 lines += data.count(b"\n")
+                plant(work, plants)
                 out, err, rc, timed_out = run_engine(engine, data, work, timeout)
-                why = judge_run(data, out, err, rc, timed_out)
+                why = judge_run(data, out, err, rc, timed_out) or victim_changed(work)
+                unplant(work, plants)
                 if why:
                     name = os.path.join(faults_dir, "%s-%d-%d" % (kind, seed, k))
                     os.makedirs(faults_dir, exist_ok=True)
                     with open(name + ".in", "wb") as f:
                         f.write(data)
+                    if plants:
+                        with open(name + ".plant", "w") as f:
+                            f.write("".join(" ".join(p) + "\n" for p in plants))
                     with open(name + ".txt", "wb") as f:
                         f.write(why.encode("latin-1", "replace") + b"\n---- stderr\n" + err +
                                 b"\n---- stdout (last 4000 bytes)\n" + out[-4000:])
@@ -557,7 +635,15 @@ def main():
         prepare_dir(work, root)
         with open(a.replay, "rb") as f:
             data = f.read()
+        # The files planted for the session, when it had some.
+        plant_file = a.replay[:-len(".in")] + ".plant" if a.replay.endswith(".in") else None
+        if plant_file and os.path.exists(plant_file):
+            with open(plant_file) as f:
+                plant(work, [tuple(line.split()) for line in f if line.strip()])
         out, err, rc, timed_out = run_engine(engine, data, work, a.timeout)
+        why = victim_changed(work)
+        if why:
+            print(why)
         shutil.rmtree(work, ignore_errors=True)
         sys.stdout.buffer.write(out[-6000:])
         sys.stdout.buffer.write(err)

@@ -1,5 +1,6 @@
 #include "book/binbook.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -26,6 +27,23 @@ namespace {
 
 unsigned char* keycache;
 size_t keycache_size;
+
+// gdbm's reason for its last failure, with the system's when it has one.
+void gdbm_reason(char* why, size_t size) {
+    const int err = errno;
+    if (gdbm_check_syserr(gdbm_errno) && err)
+        std::snprintf(why, size, "%s: %s", gdbm_strerror(gdbm_errno), std::strerror(err));
+    else
+        std::snprintf(why, size, "%s", gdbm_strerror(gdbm_errno));
+}
+
+// Why the first failed database write of a build failed.
+char write_failure[160];
+
+void note_write_failure() {
+    if (!binbook_write_failed) gdbm_reason(write_failure, sizeof write_failure);
+    binbook_write_failed = 1;
+}
 
 datum key_datum(unsigned char* bytes, uint32_t key) {
     encode_book_key(key, bytes);
@@ -84,6 +102,24 @@ int skip_variation(FILE* pgn) {
 }
 
 enum TokenResult { TOKEN_PLAYED, TOKEN_GAME_OVER };
+
+}  // namespace
+
+GDBM_FILE open_binbook(const char* name, int mode, char* why, size_t why_size) {
+    const int fd = mode == GDBM_READER ? open_regular_file(name, O_RDONLY, why, why_size)
+                                       : open_in_place(name, 0, why, why_size);
+    if (fd < 0) return nullptr;
+    GDBM_FILE db = gdbm_fd_open(fd, name, BINBOOK_BLOCK_SIZE, mode | GDBM_CLOERROR, nullptr);
+    if (!db) {
+        char reason[120];
+        gdbm_reason(reason, sizeof reason);
+        std::snprintf(why, why_size, "is not readable (%s)", reason);
+        errno = EINVAL;
+    }
+    return db;
+}
+
+namespace {
 
 // Plays the move written as token; ends the game when no move has that text.
 TokenResult play_token(const char* token, GDBM_FILE db, int* plies) {
@@ -248,7 +284,7 @@ void add_book_position(GDBM_FILE db) {
             r = store_book_entry(db, key, e, GDBM_REPLACE);
         }
     }
-    if (r < 0) binbook_write_failed = 1;
+    if (r < 0) note_write_failure();
 }
 
 void read_pgn_headers(FILE* pgn) {
@@ -358,7 +394,7 @@ long weed_binbook(GDBM_FILE db) {
             std::free(value.dptr);
             if (!keep) {
                 if (gdbm_delete(db, key) == 0) deleted++;
-                else binbook_write_failed = 1;
+                else note_write_failure();
             }
             std::free(key.dptr);
             key = next;
@@ -372,7 +408,7 @@ long weed_binbook(GDBM_FILE db) {
     if (remaining == 0) return 0;
     std::printf("Reorganizing BinBook.\n");
     if (gdbm_reorganize(db) != 0) {
-        binbook_write_failed = 1;
+        note_write_failure();
         return -1;
     }
     std::printf("Done.\n");
@@ -383,7 +419,16 @@ int build_binbook(int may_return) {
     char answer[LINE_SIZE];
     std::printf("\nName of PGN book: ");
     read_answer(answer, sizeof answer);
-    FILE* pgn = answer[0] ? std::fopen(answer, "r") : nullptr;
+    char why[160];
+    FILE* pgn = answer[0] ? open_data_file(answer, why, sizeof why) : nullptr;
+    if (!pgn && answer[0] && errno != ENOENT) {
+        // There, but no file to read (a directory, a FIFO, no permission).
+        char message[LINE_SIZE + 200];
+        std::snprintf(message, sizeof message, "PGN book %s %s; no book built.\n", answer, why);
+        if (!may_return) fail_build(message, nullptr);
+        std::printf("%s", message);
+        return 0;
+    }
     if (!pgn) {
         if (!may_return) fail_build("PGN book not found!\n", nullptr);
         std::printf("PGN book not found: %s\n", answer);
@@ -396,11 +441,22 @@ int build_binbook(int may_return) {
     const int orphans = remove_orphans(temp_name);
     if (orphans) std::printf("Removed %d unfinished book file(s) left by stopped builds.\n", orphans);
     std::snprintf(temp_name, sizeof temp_name, "%s.new.%ld", book, static_cast<long>(getpid()));
-    GDBM_FILE db = gdbm_open(temp_name, BINBOOK_BLOCK_SIZE, GDBM_NEWDB | GDBM_FAST, 0664, nullptr);
+    // A new file of this process's own, never one that stood at that name.
+    const int fd = create_new_file(temp_name, 0664, why, sizeof why);
+    GDBM_FILE db = fd < 0 ? nullptr
+                          : gdbm_fd_open(fd, temp_name, BINBOOK_BLOCK_SIZE, GDBM_NEWDB | GDBM_FAST | GDBM_CLOERROR,
+                                         nullptr);
+    if (fd >= 0 && !db) {
+        char reason[120];
+        gdbm_reason(reason, sizeof reason);
+        std::snprintf(why, sizeof why, "cannot be written (%s)", reason);
+    }
     if (!db) {
-        if (!may_return) fail_build("Error opening binbook.\n", temp_name);
-        std::printf("Error opening binbook.\n");
-        std::remove(temp_name);
+        char message[LINE_SIZE + 200];
+        std::snprintf(message, sizeof message, "Error opening binbook: %s %s.\n", temp_name, why);
+        if (fd >= 0) std::remove(temp_name);
+        if (!may_return) fail_build(message, nullptr);
+        std::printf("%s", message);
         std::fclose(pgn);
         return 0;
     }
@@ -430,13 +486,22 @@ int build_binbook(int may_return) {
     std::printf("\nWeeding book moves.\n");
     long positions = binbook_write_failed ? -1 : weed_binbook(db);
     std::fclose(pgn);
-    if (gdbm_close(db) != 0) binbook_write_failed = 1;
+    if (gdbm_close(db) != 0) note_write_failure();
     if (read_failed) fail_build("Error reading the PGN file; the old book is kept.\n", temp_name);
-    if (binbook_write_failed) fail_build("Error writing binbook; the old book is kept.\n", temp_name);
+    if (binbook_write_failed) {
+        char message[sizeof write_failure + 64];
+        std::snprintf(message, sizeof message, "Error writing binbook (%s); the old book is kept.\n", write_failure);
+        fail_build(message, temp_name);
+    }
     // A PGN file of nothing but garbage must not wipe out a good book.
     if (positions == 0) fail_build("No book positions in the PGN file; the old book is kept.\n", temp_name);
-    if (std::rename(temp_name, book) != 0)
-        fail_build("Error writing binbook; the old book is kept.\n", temp_name);
+    if (std::rename(temp_name, book) != 0) {
+        char message[200];
+        std::snprintf(message, sizeof message,
+                      "Error writing binbook (%s cannot be renamed to %s: %s); the old book is kept.\n", temp_name,
+                      book, std::strerror(errno));
+        fail_build(message, temp_name);
+    }
 
     // The replays used the board: a new game from the initial position, so
     // the engine does not take the last PGN game for its own.
@@ -451,13 +516,11 @@ int build_binbook(int may_return) {
 }
 
 Move probe_binbook() {
-    GDBM_FILE db = gdbm_open(binbook_name(variant), BINBOOK_BLOCK_SIZE, GDBM_READER, 0, nullptr);
+    char why[160];
+    GDBM_FILE db = open_binbook(binbook_name(variant), GDBM_READER, why, sizeof why);
     if (!db) {
-        if (access(binbook_name(variant), F_OK) == 0)
-            std::printf("BinBook %s is not readable (%s); no book move.\n", binbook_name(variant),
-                        gdbm_strerror(gdbm_errno));
-        else
-            std::printf("No BinBook found.\n");
+        if (errno != ENOENT) std::printf("BinBook %s %s; no book move.\n", binbook_name(variant), why);
+        else std::printf("No BinBook found.\n");
         return dummy_move;
     }
     const int saved_ply = ply;
@@ -539,8 +602,8 @@ Move probe_binbook() {
     return m;
 }
 
-int list_binbook_moves(Move* moves, BookEntry* entries, int max) {
-    GDBM_FILE db = gdbm_open(binbook_name(variant), BINBOOK_BLOCK_SIZE, GDBM_READER, 0, nullptr);
+int list_binbook_moves(Move* moves, BookEntry* entries, int max, char* why, size_t why_size) {
+    GDBM_FILE db = open_binbook(binbook_name(variant), GDBM_READER, why, why_size);
     if (!db) return -1;
     const int saved_ply = ply;
     ply = 1;

@@ -43,6 +43,13 @@ int store_book_entry(GDBM_FILE db, uint32_t key, const BookEntry& e, int flag);
 // File name of the BinBook of a rule set.
 const char* binbook_name(Variant v);
 
+// Opens a BinBook with GDBM_READER (a link to a regular file is followed)
+// or GDBM_WRITER (never through a link, as the file is written in place);
+// nullptr with the reason in why ("is a FIFO", "is not readable (Bad magic
+// number)") when it is missing (errno ENOENT), no regular file, or no
+// database gdbm can open.
+GDBM_FILE open_binbook(const char* name, int mode, char* why, size_t why_size);
+
 // The "book" command: asks for a PGN file and a KeyCache size and builds the
 // book of the current rule set. Ends the program with status 1 when the PGN
 // file cannot be opened, the book cannot be written or memory runs out; the
@@ -79,6 +86,7 @@ long weed_binbook(GDBM_FILE db);
 Move probe_binbook();
 // The legal moves of the current position whose resulting positions are in
 // the BinBook, with their records, in generation order (at most max); -1
-// when the book cannot be opened. Changes nothing.
-int list_binbook_moves(Move* moves, BookEntry* entries, int max);
+// when the book cannot be opened, with errno and the reason in why as for
+// open_binbook. Changes nothing.
+int list_binbook_moves(Move* moves, BookEntry* entries, int max, char* why = nullptr, size_t why_size = 0);
 

@@ -1,11 +1,14 @@
 #include "book/learn.h"
 
+#include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 
 #include "book/binbook.h"
 #include "platform/datadir.h"
 #include "platform/fileio.h"
+#include "platform/files.h"
 #include "position/board.h"
 #include "position/zobrist.h"
 #include "position/types.h"
@@ -62,13 +65,19 @@ int apply_record(const unsigned char* r) {
 
 // Opens the BinBook for writing; gdbm's own lock keeps out a second engine,
 // so a book held by one is waited for a little.
-GDBM_FILE open_book_writer(const char* name) {
+GDBM_FILE open_book_writer(const char* name, char* why, size_t why_size) {
     for (int tries = 0;; tries++) {
-        GDBM_FILE db = gdbm_open(name, BINBOOK_BLOCK_SIZE, GDBM_WRITER, 0, nullptr);
+        gdbm_errno = GDBM_NO_ERROR;
+        GDBM_FILE db = open_binbook(name, GDBM_WRITER, why, why_size);
         if (db || gdbm_errno != GDBM_CANT_BE_WRITER || tries >= BOOK_LOCK_TRIES) return db;
         sleep_ms(BOOK_LOCK_WAIT_MS);
     }
 }
+
+const char* const LEARN_FILE_NAMES[LEARN_FILES] = {"standard.lrn", "bug.lrn", "suicide.lrn", "losers.lrn"};
+
+// A learning file whose last write failed, said once until one succeeds.
+int write_failure_said[LEARN_FILES];
 
 double rating_factor(int outcome) {
     const int cmp = own_rating > opp_rating ? 0 : own_rating == opp_rating ? 1 : 2;
@@ -82,6 +91,8 @@ double rating_factor(int outcome) {
 }
 
 }  // namespace
+
+const char* learn_file_name(int index) { return LEARN_FILE_NAMES[index]; }
 
 int learn_file_index() {
     switch (variant) {
@@ -122,7 +133,8 @@ LearnHeader read_learn_header(FILE* f) {
 
 void learn_position(int score, int best, int depth) {
     std::printf("Learning score: %d  best: %d  depth:%d  hash: %X\n", score, best, depth, hash);
-    FILE* f = learn_files[learn_file_index()];
+    const int index = learn_file_index();
+    FILE* f = learn_files[index];
     if (!f) return;
     unsigned char r[LEARN_RECORD_SIZE] = {};
     r[0] = static_cast<unsigned char>((depth & 0x7f) | (white_to_move ? 0 : 0x80));
@@ -136,13 +148,21 @@ void learn_position(int score, int best, int depth) {
     const int stored = h.stored < LEARN_STORED_MAX ? h.stored + 1 : LEARN_STORED_MAX;
     const int last = h.last + 1 > LEARN_SLOTS ? 1 : h.last + 1;
     // The record first: until the header names it, it is not counted.
-    if (h.readable && write_at(f, slot_offset(last), r, sizeof r)) {
+    errno = 0;
+    int written = h.readable && write_at(f, slot_offset(last), r, sizeof r);
+    if (written) {
         unsigned char b[LEARN_HEADER_SIZE];
         put_u32(b, static_cast<uint32_t>(stored));
         put_u32(b + 4, static_cast<uint32_t>(last));
-        write_at(f, 0, b, sizeof b);
+        written = write_at(f, 0, b, sizeof b);
     }
+    const int err = errno;
     if (locked) unlock_file(f);
+    if (!written && !write_failure_said[index]) {
+        std::printf("Cannot write to the learning file %s (%s): positions are not learned until it can be.\n",
+                    LEARN_FILE_NAMES[index], err ? std::strerror(err) : "it cannot be read");
+    }
+    write_failure_said[index] = !written;
 }
 
 void load_learned_positions() {
@@ -167,9 +187,11 @@ void learn_book(int outcome) {
         std::printf("Cannot copy %s to write it, not learning.\n", binbook_name(variant));
         return;
     }
-    GDBM_FILE db = open_book_writer(binbook_name(variant));
+    char why[160];
+    GDBM_FILE db = open_book_writer(binbook_name(variant), why, sizeof why);
     if (!db) {
-        std::printf("No BinBook found, not learning.\n");
+        if (errno == ENOENT) std::printf("No BinBook found, not learning.\n");
+        else std::printf("BinBook %s %s, not learning.\n", binbook_name(variant), why);
         return;
     }
     const int count = book_learn_count < BOOK_LEARN_MAX ? book_learn_count : BOOK_LEARN_MAX;

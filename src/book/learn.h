@@ -29,6 +29,8 @@ constexpr int LEARN_RECORD_SIZE = 20;
 
 // The learning file of the current rule set (an index into learn_files).
 int learn_file_index();
+// The file name of a learning file (by index into learn_files).
+const char* learn_file_name(int index);
 
 // The header as the engine reads it: stored and last checked against each
 // other and against the file's length. A header out of range (stored not in
@@ -51,6 +53,7 @@ void learn_book(int outcome);
 // Appends a record of the current position to the rule set's learning file
 // (under an exclusive lock; the record is written before the header that
 // counts it, so an interrupted write leaves the previous state readable).
+// A write that fails (a full disk) is said once, until one succeeds again.
 void learn_position(int score, int best, int depth);
 // Feeds the rule set's learning file into tt_always, slot by slot (under a
 // shared lock). Records with nonzero padding or a score beyond mate are

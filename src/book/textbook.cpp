@@ -1,9 +1,11 @@
 #include "book/textbook.h"
 
 #include <cstdio>
+#include <cerrno>
 #include <cstring>
 #include <ctime>
 
+#include "platform/files.h"
 #include "platform/input.h"
 #include "position/attacks.h"
 #include "position/board.h"
@@ -117,8 +119,13 @@ const char* text_book_name(Variant v) {
 
 int load_text_book_file(const char* path) {
     clear_book();
-    FILE* f = std::fopen(path, "r");
-    if (!f) return 0;
+    char why[96];
+    FILE* f = open_data_file(path, why, sizeof why);
+    if (!f) {
+        // A missing book is no error; a FIFO or device in its place is said.
+        if (errno != ENOENT) std::printf("Opening book %s %s: not read.\n", path, why);
+        return 0;
+    }
     read_book(f);
     std::fclose(f);
     return 1;

@@ -707,8 +707,21 @@ int cmd_protover(char*) {
 int cmd_memory(char* line) {
     int mb;
     char why[OPTION_REASON_SIZE];
-    if (!number_after(line, "memory", &mb)) std::printf("Error (memory needs a number of megabytes): %s\n", line);
-    else if (!set_table_megabytes(mb, why)) std::printf("Error (%s): %s\n", why, line);
+    if (!number_after(line, "memory", &mb)) {
+        std::printf("Error (memory needs a number of megabytes): %s\n", line);
+    } else if (!set_table_megabytes(mb, why)) {
+        // A number beyond the reader's range is read capped: the refusal
+        // names the typed number, not the cap.
+        const char* typed = arg_after(line, "memory");
+        while (*typed == ' ' || *typed == '\t') typed++;
+        char* end = nullptr;
+        errno = 0;
+        const long long v = std::strtoll(typed, &end, 10);
+        if (errno == ERANGE || v != mb)
+            std::snprintf(why, sizeof why, "table size %.*s MB is outside 1 to %d", static_cast<int>(end - typed),
+                          typed, max_table_megabytes());
+        std::printf("Error (%s): %s\n", why, line);
+    }
     return 1;
 }
 

@@ -10,6 +10,7 @@
 #include "eval/eval.h"
 #include "interface/commands.h"
 #include "interface/game.h"
+#include "platform/files.h"
 #include "proof/pn.h"
 #include "search/search.h"
 #include "search/tt.h"
@@ -160,8 +161,13 @@ void set_defaults() {
 }  // namespace
 
 void read_rc_file() {
-    FILE* f = std::fopen(RC_FILE_NAME, "r");
-    if (f) {
+    char why[96];
+    FILE* f = open_data_file(RC_FILE_NAME, why, sizeof why);
+    if (!f && errno != ENOENT) {
+        std::printf("%s %s: not read, the built-in settings are used.\n", RC_FILE_NAME, why);
+        set_defaults();
+        rc_loaded = 0;
+    } else if (f) {
         rc_loaded = 1;
         read_values(f);
         std::fclose(f);

@@ -7,6 +7,8 @@
 #include <cstring>
 #include <ctime>
 
+#include <unistd.h>
+
 #include "book/learn.h"
 #include "book/textbook.h"
 #include "eval/eval.h"
@@ -17,6 +19,7 @@
 #include "interface/hint.h"
 #include "interface/uci.h"
 #include "partner/partner.h"
+#include "platform/files.h"
 #include "platform/clock.h"
 #include "platform/protocol_out.h"
 #include "position/board.h"
@@ -38,38 +41,44 @@ long think_t0, think_t1;
 namespace {
 
 struct LearnFile {
-    const char* name;
     const char* kind;
     const char* missing;
     const char* failed;
 };
 
-const LearnFile LEARN_FILE_NAMES[LEARN_FILES] = {
-    {"standard.lrn", "standard", "No standard learn file.\n", "Error creating standard learn file.\n"},
-    {"bug.lrn", "crazyhouse", "No crazyhouse learn file.\n", "Error creating crazyhouse learn file.\n"},
-    {"suicide.lrn", "suicide", "No suicide learn file.\n", "Error creating suicide learn file.\n"},
-    {"losers.lrn", "losers", "No losers learn file.\n", "Error creating losers learn file.\n"},
+const LearnFile LEARN_FILE_TEXTS[LEARN_FILES] = {
+    {"standard", "No standard learn file.\n", "Error creating standard learn file.\n"},
+    {"crazyhouse", "No crazyhouse learn file.\n", "Error creating crazyhouse learn file.\n"},
+    {"suicide", "No suicide learn file.\n", "Error creating suicide learn file.\n"},
+    {"losers", "No losers learn file.\n", "Error creating losers learn file.\n"},
 };
 
+// Learning files are written in place: never through a link, never a FIFO
+// or a device.
 void open_learn_files() {
     for (int i = 0; i < LEARN_FILES; i++) {
-        const LearnFile& f = LEARN_FILE_NAMES[i];
-        learn_files[i] = std::fopen(f.name, "rb+");
-        if (learn_files[i]) continue;
-        if (errno != ENOENT) {
-            // There, but not to be opened (a directory, no permission): it
-            // is not replaced.
-            std::printf("Cannot open the %s learn file %s: %s.\n", f.kind, f.name, std::strerror(errno));
+        const LearnFile& f = LEARN_FILE_TEXTS[i];
+        const char* name = learn_file_name(i);
+        char why[96];
+        int fd = open_in_place(name, 0, why, sizeof why);
+        if (fd < 0 && errno == ENOENT) {
+            std::printf("%s", f.missing);
+            fd = open_in_place(name, 1, why, sizeof why);
+            if (fd < 0) {
+                std::printf("%s", f.failed);
+                continue;
+            }
+        }
+        if (fd < 0) {
+            // There, but not to be used: it is not replaced.
+            std::printf("The %s learn file %s %s: not used.\n", f.kind, name, why);
             continue;
         }
-        std::printf("%s", f.missing);
-        // Created without truncating: another engine may have made it meanwhile.
-        FILE* created = std::fopen(f.name, "ab+");
-        if (created) {
-            std::fclose(created);
-            learn_files[i] = std::fopen(f.name, "rb+");
+        learn_files[i] = fdopen(fd, "rb+");
+        if (!learn_files[i]) {
+            ::close(fd);
+            std::printf("%s", f.failed);
         }
-        if (!learn_files[i]) std::printf("%s", f.failed);
     }
 }
 

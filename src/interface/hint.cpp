@@ -1,5 +1,6 @@
 #include "interface/hint.h"
 
+#include <cerrno>
 #include <cstdio>
 
 #include "book/binbook.h"
@@ -167,7 +168,9 @@ void print_book_moves() {
         for (int i = 0; i < n; i++) print_book_line(moves[order[i]], weights[order[i]], nullptr);
     }
     BookEntry entries[MAX_LISTED];
-    const int b = list_binbook_moves(moves, entries, MAX_LISTED);
+    char why[160];
+    const int b = list_binbook_moves(moves, entries, MAX_LISTED, why, sizeof why);
+    if (b < 0 && errno != ENOENT) std::printf(" BinBook %s %s: not read.\n", binbook_name(variant), why);
     if (b > 0) {
         any = true;
         for (int i = 0; i < b; i++) weights[i] = binbook_weight(entries[i]);

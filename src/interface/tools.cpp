@@ -3,6 +3,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <cerrno>
 #include <cstring>
 
 #include "eval/eval.h"
@@ -10,6 +11,7 @@
 #include "interface/display.h"
 #include "interface/game.h"
 #include "platform/clock.h"
+#include "platform/files.h"
 #include "platform/input.h"
 #include "position/attacks.h"
 #include "position/board.h"
@@ -169,9 +171,11 @@ void run_epd_suite() {
 }
 
 void run_epd_file(const char* name, int seconds) {
-    FILE* suite = std::fopen(name, "r");
+    char why[96];
+    FILE* suite = open_data_file(name, why, sizeof why);
     if (!suite) {
-        std::printf("Cannot open EPD testsuite \"%s\".\n", name);
+        if (errno == ENOENT) std::printf("Cannot open EPD testsuite \"%s\".\n", name);
+        else std::printf("Cannot open EPD testsuite \"%s\": it %s.\n", name, why);
         return;
     }
     int count = 0, solved = 0;

@@ -1,5 +1,6 @@
 #include "platform/datadir.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,9 +10,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <string>
 #include <system_error>
 
 #include <pwd.h>
+
+#include "platform/files.h"
 
 // Path from the directory of the installed executable to the installed data,
 // set by the build from the install layout.
@@ -128,25 +132,73 @@ int create_seeded_dir(const char* seed, const char* dir) {
     return 1;
 }
 
-int own_copy(const char* path) {
+int own_copy(const char* path, const char* installed) {
     struct stat st;
     if (::lstat(path, &st) != 0) return errno == ENOENT ? 1 : 0;
     if (!S_ISLNK(st.st_mode)) return 1;
+    // Only a link into the installed data is one of ours. The file copied is
+    // the one found there, not whatever the link points to by then.
+    char root[PATH_MAX];
+    if (!installed || !::realpath(installed, root)) return 1;
+    std::error_code ec;
+    fs::path linked = fs::read_symlink(path, ec);
+    if (ec) return 0;
+    if (linked.is_relative()) linked = fs::absolute(path, ec).parent_path() / linked;
+    if (!ec) linked = fs::weakly_canonical(linked, ec);
+    if (ec) return 0;
+    const std::string target = linked.string();
+    const size_t n_root = std::strlen(root);
+    if (target.compare(0, n_root, root) != 0 || target.size() <= n_root || target[n_root] != '/') return 1;
+
     char tmp[4096];
     int n = std::snprintf(tmp, sizeof tmp, "%s.own.%ld", path, static_cast<long>(::getpid()));
     if (n < 0 || n >= static_cast<int>(sizeof tmp)) return 0;
-    std::error_code ec;
-    fs::remove(tmp, ec);
-    ec.clear();
-    // The copy follows the link; the rename then replaces the link itself.
-    copy_owner_writable(path, tmp, ec);
-    if (!ec) fs::rename(tmp, path, ec);
-    if (ec) {
-        std::error_code ignored;
-        fs::remove(tmp, ignored);
-        return 0;
+    // A link of ours whose installed file is gone (or is no regular file)
+    // cannot be copied.
+    const int from = open_regular_file(target.c_str(), O_RDONLY, nullptr, 0);
+    if (from < 0) return 0;
+    const int to = create_new_file(tmp, 0644, nullptr, 0);
+    int ok = to >= 0;
+    char buf[65536];
+    for (ssize_t got; ok && (got = ::read(from, buf, sizeof buf)) != 0;) {
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            ok = 0;
+            break;
+        }
+        for (ssize_t done = 0; ok && done < got;) {
+            const ssize_t put = ::write(to, buf + done, static_cast<size_t>(got - done));
+            if (put < 0 && errno == EINTR) continue;
+            if (put <= 0) ok = 0;
+            else done += put;
+        }
     }
-    return 1;
+    ::close(from);
+    if (to >= 0 && ::close(to) != 0) ok = 0;
+    // The rename replaces the link itself.
+    if (ok && std::rename(tmp, path) != 0) ok = 0;
+    if (!ok && to >= 0) ::unlink(tmp);
+    return ok;
+}
+
+namespace {
+
+char installed_override[4096];
+
+}  // namespace
+
+void set_installed_data_dir(const char* dir) {
+    std::snprintf(installed_override, sizeof installed_override, "%s", dir ? dir : "");
+}
+
+int own_copy(const char* path) {
+    if (installed_override[0]) return own_copy(path, installed_override);
+    char exe[4096];
+    const ssize_t len = ::readlink("/proc/self/exe", exe, sizeof exe - 1);
+    if (len <= 0) return own_copy(path, nullptr);
+    exe[len] = '\0';
+    char seed[4096];
+    return own_copy(path, installed_data_dir(exe, seed, sizeof seed) ? seed : nullptr);
 }
 
 void enter_data_dir() {

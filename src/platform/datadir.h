@@ -34,11 +34,17 @@ int is_private_data_file(const char* name);
 int create_seeded_dir(const char* seed, const char* dir);
 
 // Makes path a regular file of the user's before it is written in place:
-// a symbolic link is replaced by a copy of the file it points to (written
-// beside it and renamed over the link), so a write never reaches the
-// installed file. Returns 1 when path is not a link or is missing, or after
-// the copy; 0 when the copy could not be made.
+// a symbolic link to a regular file under the directory installed (the
+// links create_seeded_dir makes) is replaced by a copy of that file (made
+// beside it under a new name and renamed over the link), so a write never
+// reaches the installed file. Any other link is left as it is, for the
+// writer to refuse. Returns 1 when path is no such link or is missing, or
+// after the copy; 0 when the copy could not be made.
+int own_copy(const char* path, const char* installed);
+// own_copy with the installed data directory of the running program, or
+// the one set_installed_data_dir names (nullptr: the program's again).
 int own_copy(const char* path);
+void set_installed_data_dir(const char* dir);
 
 // Decides the working directory as described above and changes to it.
 // Prints at most one line; prints nothing when the current directory holds

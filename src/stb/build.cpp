@@ -8,6 +8,9 @@
 #include <new>
 #include <vector>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "platform/files.h"
 #include "position/board.h"
 #include "position/makemove.h"
@@ -363,8 +366,18 @@ void build_three_piece(int white_piece, int black_piece1, int black_piece2, sign
 int stb_write_table(const char* name, const signed char* data, int size, int block) {
     char temp[48];
     std::snprintf(temp, sizeof temp, "%s.tmp", name);
-    FILE* f = std::fopen(temp, "w");
-    if (!f) return -1;
+    // A new file: a link or file planted at the temporary name is removed,
+    // never written through.
+    const int fd = create_new_file(temp, 0666, nullptr, 0);
+    if (fd < 0) return -1;
+    FILE* f = fdopen(fd, "w");
+    if (!f) {
+        const int error = errno;
+        ::close(fd);
+        std::remove(temp);
+        errno = error;
+        return -1;
+    }
     int ok = 1;
     for (int at = 0; at < size && ok; at += block)
         ok = std::fwrite(data + at, 1, static_cast<size_t>(block), f) == static_cast<size_t>(block);
@@ -481,6 +494,13 @@ void build_all_two_piece() {
 void build_egtb() {
     if (!stb_two_piece) {
         say_no_memory();
+        return;
+    }
+    // Tables are written only into a directory of this working directory's
+    // own, not through a link to another.
+    struct stat st;
+    if (::lstat("stb", &st) == 0 && S_ISLNK(st.st_mode)) {
+        std::printf("Cannot write the suicide endgame tables in stb: it is a symbolic link.\n");
         return;
     }
     if (!writable_directory("stb")) {

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/files.h"
 #include "position/board.h"
 #include "stb/probe.h"
 
@@ -88,12 +89,8 @@ const char* table_file_problem(FILE* f, signed char* dest, long size, char* why,
 // Opens and reads a table file; 1 when usable, 0 when missing, -1 when
 // present but unusable, with the reason in why.
 int read_table_file(const char* name, signed char* dest, long size, char* why, int why_size) {
-    FILE* f = std::fopen(name, "r");
-    if (!f) {
-        if (errno == ENOENT) return 0;
-        std::snprintf(why, static_cast<size_t>(why_size), "cannot be read (%s)", std::strerror(errno));
-        return -1;
-    }
+    FILE* f = open_data_file(name, why, static_cast<size_t>(why_size));
+    if (!f) return errno == ENOENT ? 0 : -1;
     const char* problem = table_file_problem(f, dest, size, why, why_size);
     std::fclose(f);
     return problem ? -1 : 1;

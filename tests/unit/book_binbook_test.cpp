@@ -293,7 +293,20 @@ TEST_F(BinBook, BookCutShortIsReported) {
 // returns its exit status (-signal when killed), its output in *out.
 // trouble: killed while it reads the games, run in a directory that no
 // longer exists, or under a 2 GB address space limit.
-enum Trouble { NO_TROUBLE, KILLED_WHILE_READING, NO_DIRECTORY, LOW_MEMORY };
+// FULL_DISK_AT_OPEN and FULL_DISK_LATER stand for a full disk by a file
+// size limit: too small for the new book's first block, or for its games.
+// PLANTED_LINK: a link to "victim" at the temporary book's name.
+enum Trouble { NO_TROUBLE, KILLED_WHILE_READING, NO_DIRECTORY, LOW_MEMORY, FULL_DISK_AT_OPEN, FULL_DISK_LATER,
+               PLANTED_LINK };
+
+std::string read_text(const char* name) {
+    std::string text;
+    if (FILE* f = std::fopen(name, "r")) {
+        for (int c; (c = std::fgetc(f)) != EOF;) text += static_cast<char>(c);
+        std::fclose(f);
+    }
+    return text;
+}
 
 int run_build(const std::string& answers, std::string* out, Trouble trouble = NO_TROUBLE) {
     FILE* in = std::fopen("answers.txt", "w");
@@ -309,6 +322,16 @@ int run_build(const std::string& answers, std::string* out, Trouble trouble = NO
         if (trouble == LOW_MEMORY) {
             struct rlimit limit = {size_t{2} << 30, size_t{2} << 30};
             if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(98);
+        }
+        if (trouble == FULL_DISK_AT_OPEN || trouble == FULL_DISK_LATER) {
+            signal(SIGXFSZ, SIG_IGN);
+            const rlim_t size = trouble == FULL_DISK_AT_OPEN ? 4096 : 64 * 1024;
+            struct rlimit limit = {size, size};
+            if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(98);
+        }
+        if (trouble == PLANTED_LINK) {
+            const std::string temp = "nbook.bin.new." + std::to_string(getpid());
+            if (symlink("victim", temp.c_str()) != 0) _exit(98);
         }
         build_binbook();
         // The build leaves the initial position, not the last game's.
@@ -391,7 +414,33 @@ TEST_F(BinBook, FailedBuildsKeepTheOldBook) {
     // The new book cannot be created.
     const std::string pgn_path = std::string(dir) + "/games.pgn";
     EXPECT_EQ(run_build(pgn_path + "\n100\n", &out, NO_DIRECTORY), 1);
-    EXPECT_EQ(out, "\nName of PGN book: Error opening binbook.\n");
+    EXPECT_EQ(out.find("\nName of PGN book: Error opening binbook: nbook.bin.new."), 0u) << out;
+    EXPECT_NE(out.find(" cannot be created (No such file or directory).\n"), std::string::npos) << out;
+
+    // A full disk says what failed and why, and keeps the old book.
+    EXPECT_EQ(run_build("games.pgn\n100\n", &out, FULL_DISK_AT_OPEN), 1);
+    EXPECT_NE(out.find("Error opening binbook: nbook.bin.new."), std::string::npos) << out;
+    EXPECT_NE(out.find(" cannot be written (File write error: File too large).\n"), std::string::npos) << out;
+    EXPECT_EQ(played("e2e4", "nbook.bin"), 3);
+    // 4096 games of different pawn moves: a book larger than the limit.
+    std::string lots;
+    for (int i = 0; i < 4096; i++) {
+        const auto file = [i](int shift) { return std::string(1, static_cast<char>('a' + (i >> shift) % 8)); };
+        lots += "[Event \"x\"]\n1. " + file(0) + "3 " + file(3) + "6 2. " + file(6) + "4 " + file(9) + "5 *\n";
+    }
+    write_file("lots.pgn", lots);
+    EXPECT_EQ(run_build("lots.pgn\n1\n", &out, FULL_DISK_LATER), 1);
+    EXPECT_NE(out.find("Error writing binbook (File write error: File too large); the old book is kept.\n"),
+              std::string::npos)
+        << out;
+    EXPECT_EQ(played("e2e4", "nbook.bin"), 3);
+
+    // A link planted at the temporary name is replaced, never written through.
+    write_file("victim", "not a book\n");
+    EXPECT_EQ(run_build("games.pgn\n100\n", &out, PLANTED_LINK), 0) << out;
+    EXPECT_EQ(read_text("victim"), "not a book\n");
+    EXPECT_EQ(played("e2e4", "nbook.bin"), 3);
+    std::remove("victim");
 
 #if !defined(__SANITIZE_ADDRESS__)  // the sanitizer needs more address space
     EXPECT_EQ(run_build("games.pgn\n3000000000\n", &out, LOW_MEMORY), 1);

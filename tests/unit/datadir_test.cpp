@@ -137,40 +137,60 @@ TEST(DataDir, SeedingLinksTheReadFilesCopiesTheWrittenOnesAndNeverHalfway) {
 
 TEST(DataDir, OwnCopyReplacesALinkAndLeavesItsTargetAlone) {
     TempDir t;
-    fs::path seed = t.path / "seed.bin";
+    const fs::path installed = t.path / "installed";
+    fs::path seed = installed / "seed.bin";
     write_file(seed, "installed");
     fs::permissions(seed, fs::perms::owner_read | fs::perms::group_read);
     fs::path link = t.path / "book.bin";
     fs::create_symlink(seed, link);
+    fs::path relative = t.path / "relative.bin";
+    fs::create_symlink("installed/seed.bin", relative);
     fs::path plain = t.path / "plain.bin";
     write_file(plain, "mine");
     fs::path dangling = t.path / "gone.bin";
-    fs::create_symlink(t.path / "nowhere", dangling);
+    fs::create_symlink(installed / "nowhere", dangling);
+    // Links Kolvo did not make: to a file elsewhere, or out of the installed
+    // data by "..".
+    fs::path victim = t.path / "victim";
+    write_file(victim, "theirs");
+    fs::path foreign = t.path / "foreign.bin";
+    fs::create_symlink(victim, foreign);
+    fs::path escaping = t.path / "escaping.bin";
+    fs::create_symlink(installed / ".." / "victim", escaping);
+    fs::path device = t.path / "device.bin";
+    fs::create_symlink("/dev/zero", device);
 
     struct Case {
         fs::path path;
         int ok;
         int exists;
+        int still_link;
         const char* text;
     } cases[] = {
-        {link, 1, 1, "installed"},
-        {plain, 1, 1, "mine"},
-        {t.path / "missing.bin", 1, 0, ""},
-        {dangling, 0, 0, ""},
+        {link, 1, 1, 0, "installed"},   {relative, 1, 1, 0, "installed"},
+        {plain, 1, 1, 0, "mine"},       {t.path / "missing.bin", 1, 0, 0, ""},
+        {dangling, 0, 0, 1, ""},        {foreign, 1, 1, 1, "theirs"},
+        {escaping, 1, 1, 1, "theirs"},  {device, 1, 1, 1, nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
-        EXPECT_EQ(own_copy(c.path.c_str()), c.ok);
-        EXPECT_FALSE(fs::is_symlink(c.path) && c.ok);
+        EXPECT_EQ(own_copy(c.path.c_str(), installed.c_str()), c.ok);
+        EXPECT_EQ(fs::is_symlink(c.path), c.still_link != 0);
         EXPECT_EQ(fs::exists(c.path), c.exists != 0);
-        if (c.exists) {
+        if (c.exists && c.text) {
             EXPECT_EQ(read_file(c.path), c.text);
         }
     }
+    // Without the installed data no link is Kolvo's.
+    fs::path other = t.path / "other.bin";
+    fs::create_symlink(seed, other);
+    EXPECT_EQ(own_copy(other.c_str(), nullptr), 1);
+    EXPECT_TRUE(fs::is_symlink(other));
     // The copy is writable, and writing it leaves the installed file as it was.
     std::ofstream(link) << "learned";
     EXPECT_EQ(read_file(link), "learned");
     EXPECT_EQ(read_file(seed), "installed");
+    EXPECT_EQ(read_file(victim), "theirs");
     int count = 0;
     for (const auto& e : fs::directory_iterator(t.path)) count += e.path().string().find(".own.") != std::string::npos;
     EXPECT_EQ(count, 0);

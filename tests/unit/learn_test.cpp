@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <gdbm.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "book/learn.h"
+#include "platform/datadir.h"
 #include "interface/config.h"
 #include "interface/game.h"
 #include "loop_fixture.h"
@@ -581,6 +583,7 @@ TEST_F(Learning, BookLearningReportsWhatItCannotDo) {
 TEST_F(Learning, LinkedBookLearnsInACopyAndNeverWritesThrough) {
     // A per-user data directory links the books to the installed data.
     std::filesystem::create_directory("installed");
+    set_installed_data_dir(std::filesystem::absolute("installed").c_str());
     make_book("installed/nbook.bin", {{7, 10, 0}});
     const Bytes before = read_file("installed/nbook.bin");
     std::filesystem::create_symlink(std::filesystem::absolute("installed/nbook.bin"), "nbook.bin");
@@ -594,6 +597,45 @@ TEST_F(Learning, LinkedBookLearnsInACopyAndNeverWritesThrough) {
     std::filesystem::create_symlink("installed/none.bin", "nbook.bin");
     EXPECT_EQ(learn_result(1), "Cannot copy nbook.bin to write it, not learning.\n");
     EXPECT_FALSE(std::filesystem::exists("installed/none.bin"));
+    // A link somebody else planted, to a book elsewhere, is neither copied
+    // nor written through.
+    std::filesystem::create_directory("elsewhere");
+    make_book("elsewhere/nbook.bin", {{7, 10, 0}});
+    const Bytes theirs = read_file("elsewhere/nbook.bin");
+    std::filesystem::remove("nbook.bin");
+    std::filesystem::create_symlink(std::filesystem::absolute("elsewhere/nbook.bin"), "nbook.bin");
+    EXPECT_EQ(learn_result(1), "BinBook nbook.bin is a symbolic link, not learning.\n");
+    EXPECT_TRUE(std::filesystem::is_symlink("nbook.bin"));
+    EXPECT_EQ(read_file("elsewhere/nbook.bin"), theirs);
+    // Nor is a FIFO opened, which would wait for a writer for good.
+    std::filesystem::remove("nbook.bin");
+    ASSERT_EQ(mkfifo("nbook.bin", 0666), 0);
+    EXPECT_EQ(learn_result(1), "BinBook nbook.bin is a FIFO, not learning.\n");
+    set_installed_data_dir(nullptr);
+}
+
+// A record that cannot be written (a full disk) is said once, until a write
+// succeeds again; the search goes on either way.
+TEST_F(Learning, FailedRecordWriteIsSaidOnce) {
+    if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
+    learn_files[0] = std::fopen("/dev/full", "rb+");
+    ASSERT_NE(learn_files[0], nullptr);
+    const std::string said =
+        "Cannot write to the learning file standard.lrn (No space left on device): positions are not learned "
+        "until it can be.\n";
+    std::string out = learn(10, 1, 3);
+    EXPECT_NE(out.find(said), std::string::npos) << out;
+    out = learn(10, 1, 3);
+    EXPECT_EQ(out.find("Cannot write"), std::string::npos) << out;
+    std::fclose(learn_files[0]);
+    learn_files[0] = nullptr;
+    open_learn();
+    EXPECT_EQ(learn(10, 1, 3).find("Cannot write"), std::string::npos);
+    EXPECT_EQ(header().stored, 1);
+    std::fclose(learn_files[0]);
+    learn_files[0] = std::fopen("/dev/full", "rb+");
+    out = learn(10, 1, 3);
+    EXPECT_NE(out.find(said), std::string::npos) << out;
 }
 
 TEST_F(Learning, OnlyTheLastSevenBookPositionsLearn) {

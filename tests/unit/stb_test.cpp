@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -313,6 +316,15 @@ TEST_F(Stb, LookupAndBuildWithoutTheirBuffers) {
     EXPECT_NE(stat("stb/2pieces.bin", &st), 0);
 }
 
+std::vector<signed char> read_bytes(const char* name) {
+    std::vector<signed char> bytes;
+    if (FILE* f = std::fopen(name, "rb")) {
+        for (int c; (c = std::fgetc(f)) != EOF;) bytes.push_back(static_cast<signed char>(c));
+        std::fclose(f);
+    }
+    return bytes;
+}
+
 TEST_F(Stb, TableFilesAreWrittenWholeOrNotAtAll) {
     std::vector<signed char> data(STB_THREE_SIZE, 5);
     // An old short file is replaced whole; no temporary file is left.
@@ -328,13 +340,36 @@ TEST_F(Stb, TableFilesAreWrittenWholeOrNotAtAll) {
     EXPECT_EQ(stb_write_table("none/KKK.bin", data.data(), STB_THREE_SIZE, 4096), -1);
     EXPECT_NE(stat("none", &st), 0);
 #ifdef __linux__
-    // A full disk fails the write: no table file appears.
+    // A link planted at the temporary name is replaced, not written through.
     if (stat("/dev/full", &st) == 0) {
         ASSERT_EQ(symlink("/dev/full", "stb/QQQ.bin.tmp"), 0);
-        EXPECT_EQ(stb_write_table("stb/QQQ.bin", data.data(), STB_THREE_SIZE, 4096), 0);
-        EXPECT_NE(stat("stb/QQQ.bin", &st), 0);
+        EXPECT_EQ(stb_write_table("stb/QQQ.bin", data.data(), STB_THREE_SIZE, 4096), 1);
+        ASSERT_EQ(lstat("stb/QQQ.bin", &st), 0);
+        EXPECT_TRUE(S_ISREG(st.st_mode));
+        EXPECT_EQ(st.st_size, STB_THREE_SIZE);
+        EXPECT_NE(lstat("stb/QQQ.bin.tmp", &st), 0);
     }
 #endif
+    ASSERT_EQ(symlink("KKK.bin", "stb/RRR.bin.tmp"), 0);
+    const std::vector<signed char> other(STB_THREE_SIZE, 7);
+    EXPECT_EQ(stb_write_table("stb/RRR.bin", other.data(), STB_THREE_SIZE, 4096), 1);
+    EXPECT_EQ(read_bytes("stb/KKK.bin"), data);
+    // A full disk (here a file size limit) fails the write: no table file
+    // appears, and no temporary one is left.
+    struct rlimit old_limit;
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old_limit), 0);
+    void (*old_handler)(int) = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = {STB_THREE_SIZE / 2, old_limit.rlim_max};
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    errno = 0;
+    const int written = stb_write_table("stb/QQN.bin", data.data(), STB_THREE_SIZE, 4096);
+    const int error = errno;
+    setrlimit(RLIMIT_FSIZE, &old_limit);
+    std::signal(SIGXFSZ, old_handler);
+    EXPECT_EQ(written, 0);
+    EXPECT_EQ(error, EFBIG);
+    EXPECT_NE(stat("stb/QQN.bin", &st), 0);
+    EXPECT_NE(stat("stb/QQN.bin.tmp", &st), 0);
 }
 
 // Positions in which a side has no move: white pawn e4 blocked by the black
@@ -651,13 +686,16 @@ TEST_F(Stb, DamagedTwoPieceFileIsRefusedWithOneLine) {
     };
     const Case cases[] = {
         {"missing", 0, "No suicide endgame tables in stb/2pieces.bin: 'buildegtb' generates them.\n"},
-        {"a directory", 1, "stb/2pieces.bin cannot be read (Is a directory): suicide endgame tables not loaded.\n"},
+        {"a directory", 1, "stb/2pieces.bin is a directory: suicide endgame tables not loaded.\n"},
         {"short", 2, "stb/2pieces.bin is shorter than 86016 bytes: suicide endgame tables not loaded.\n"},
         {"random bytes", 3,
          "stb/2pieces.bin holds values no table can hold: suicide endgame tables not loaded.\n"},
         {"an unknown value", 4,
          "stb/2pieces.bin holds values no table can hold: suicide endgame tables not loaded.\n"},
         {"stb a file", 5, "stb/2pieces.bin cannot be read (Not a directory): suicide endgame tables not loaded.\n"},
+        // Nothing that could block or never end is read.
+        {"a FIFO", 6, "stb/2pieces.bin is a FIFO: suicide endgame tables not loaded.\n"},
+        {"a link to a device", 7, "stb/2pieces.bin is a character device: suicide endgame tables not loaded.\n"},
     };
     for (const Case& c : cases) {
         ASSERT_EQ(std::system("rm -rf stb && mkdir stb"), 0);
@@ -667,6 +705,12 @@ TEST_F(Stb, DamagedTwoPieceFileIsRefusedWithOneLine) {
         }
         if (c.make == 1) {
             ASSERT_EQ(mkdir("stb/2pieces.bin", 0777), 0);
+        }
+        if (c.make == 6) {
+            ASSERT_EQ(mkfifo("stb/2pieces.bin", 0666), 0);
+        }
+        if (c.make == 7) {
+            ASSERT_EQ(symlink("/dev/zero", "stb/2pieces.bin"), 0);
         }
         if (c.make == 2) write_bytes("stb/2pieces.bin", std::vector<signed char>(1000, 0));
         if (c.make == 3) write_bytes("stb/2pieces.bin", noise(STB_TWO_BYTES));
@@ -694,7 +738,7 @@ TEST_F(Stb, DamagedThreePieceFileIsReportedOnce) {
         const char* said;
     };
     const Case cases[] = {
-        {"a directory", 1, "stb/NNN.bin cannot be read (Is a directory): table not used.\n"},
+        {"a directory", 1, "stb/NNN.bin is a directory: table not used.\n"},
         {"short", 2, "stb/NNN.bin is shorter than 262144 bytes: table not used.\n"},
         {"long", 3, "stb/NNN.bin is longer than 262144 bytes: table not used.\n"},
         {"random bytes", 4, "stb/NNN.bin holds values no table can hold: table not used.\n"},

@@ -131,9 +131,10 @@ def learning_link(engine):
         check(out is not None, "the engine hangs")
         if out is None:
             return
-        check("The standard learn file standard.lrn is a symbolic link: not used." in out,
+        # Under UCI the start-up output is left out, but for such problems.
+        check("info string The standard learn file standard.lrn is a symbolic link: not used." in out,
               "the planted learning link is not named", out)
-        check("The crazyhouse learn file bug.lrn is a symbolic link: not used." in out,
+        check("info string The crazyhouse learn file bug.lrn is a symbolic link: not used." in out,
               "the dangling learning link is not named", out)
         check("bestmove" in out, "no search after a refused learning file", out)
         check(victim_intact(work), "a search wrote through the learning file's link")

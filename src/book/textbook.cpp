@@ -6,6 +6,7 @@
 #include <ctime>
 
 #include "platform/files.h"
+#include "platform/protocol_out.h"
 #include "platform/input.h"
 #include "position/attacks.h"
 #include "position/board.h"
@@ -123,7 +124,7 @@ int load_text_book_file(const char* path) {
     FILE* f = open_data_file(path, why, sizeof why);
     if (!f) {
         // A missing book is no error; a FIFO or device in its place is said.
-        if (errno != ENOENT) std::printf("Opening book %s %s: not read.\n", path, why);
+        if (errno != ENOENT) print_file_problem("Opening book %s %s: not read.", path, why);
         return 0;
     }
     read_book(f);

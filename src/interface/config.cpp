@@ -11,6 +11,7 @@
 #include "interface/commands.h"
 #include "interface/game.h"
 #include "platform/files.h"
+#include "platform/protocol_out.h"
 #include "proof/pn.h"
 #include "search/search.h"
 #include "search/tt.h"
@@ -164,7 +165,7 @@ void read_rc_file() {
     char why[96];
     FILE* f = open_data_file(RC_FILE_NAME, why, sizeof why);
     if (!f && errno != ENOENT) {
-        std::printf("%s %s: not read, the built-in settings are used.\n", RC_FILE_NAME, why);
+        print_file_problem("%s %s: not read, the built-in settings are used.", RC_FILE_NAME, why);
         set_defaults();
         rc_loaded = 0;
     } else if (f) {

@@ -71,7 +71,7 @@ void open_learn_files() {
         }
         if (fd < 0) {
             // There, but not to be used: it is not replaced.
-            std::printf("The %s learn file %s %s: not used.\n", f.kind, name, why);
+            print_file_problem("The %s learn file %s %s: not used.", f.kind, name, why);
             continue;
         }
         learn_files[i] = fdopen(fd, "rb+");

@@ -1,5 +1,7 @@
 #include "platform/protocol_out.h"
 
+#include <cstdarg>
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -46,6 +48,12 @@ void write_all(int fd, const char* data, size_t n) {
 
 void show_held_output_at_exit() { release_held_output(1); }
 
+// File problems told while the output was held.
+constexpr int KEPT_PROBLEMS = 16;
+constexpr int PROBLEM_TEXT_SIZE = 300;
+char kept_problems[KEPT_PROBLEMS][PROBLEM_TEXT_SIZE];
+int kept_problem_count;
+
 }  // namespace
 
 void hold_standard_output() {
@@ -65,6 +73,17 @@ void hold_standard_output() {
     if (!registered) registered = std::atexit(show_held_output_at_exit) == 0;
 }
 
+void print_file_problem(const char* format, ...) {
+    char text[PROBLEM_TEXT_SIZE];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    std::printf("%s\n", text);
+    if (held_file && kept_problem_count < KEPT_PROBLEMS)
+        std::snprintf(kept_problems[kept_problem_count++], PROBLEM_TEXT_SIZE, "%s", text);
+}
+
 int release_held_output(int show) {
     if (!held_file) return 0;
     std::fflush(stdout);
@@ -79,5 +98,14 @@ int release_held_output(int show) {
     }
     std::fclose(held_file);
     held_file = nullptr;
+    if (!show) {
+        std::fflush(stdout);
+        for (int i = 0; i < kept_problem_count; i++) {
+            char line[PROBLEM_TEXT_SIZE + 16];
+            const int n = std::snprintf(line, sizeof line, "info string %s\n", kept_problems[i]);
+            if (n > 0) write_all(STDOUT_FILENO, line, static_cast<size_t>(n) < sizeof line ? static_cast<size_t>(n) : sizeof line - 1);
+        }
+    }
+    kept_problem_count = 0;
     return 1;
 }

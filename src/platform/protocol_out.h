@@ -13,7 +13,11 @@ FILE* take_standard_output();
 // file instead, until release_held_output(); at exit it is shown. Nothing
 // happens when it cannot be kept (the output then goes out as usual).
 void hold_standard_output();
+// A start-up message about a file that could not be used: printed as any
+// output, and kept so that a hold ended without showing still tells it.
+void print_file_problem(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // Ends the hold: with show, the kept output is written to standard output
-// first; without, it is dropped. Returns 1 when output was held, 0 when
+// first; without, it is dropped but for the file problems, sent as
+// "info string" lines. Returns 1 when output was held, 0 when
 // there was no hold (it had gone out already).
 int release_held_output(int show);

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "platform/files.h"
+#include "platform/protocol_out.h"
 #include "position/board.h"
 #include "stb/probe.h"
 
@@ -117,7 +118,7 @@ int stb_load_three_piece(int single, int first, int second, signed char* dest) {
     const int r = read_table_file(name, dest, STB_THREE_SIZE, why, sizeof why);
     if (r < 0) {
         const int key = stb_type[single] * 64 + stb_type[first] * 8 + stb_type[second];
-        if (!three_piece_reported[key]) std::printf("%s %s: table not used.\n", name, why);
+        if (!three_piece_reported[key]) print_file_problem("%s %s: table not used.", name, why);
         three_piece_reported[key] = 1;
     }
     return r == 1;

@@ -343,7 +343,7 @@ TEST_F(Uci, GoWithoutTheInterfacesPositionAnswersNoMove) {
         EXPECT_EQ(best_of(uci("go depth 1")), "0000") << c.line;
     }
     // An infinite search answers once stopped, as a search would.
-    uci("position fen nonsense");
+    uci("position fen hello world");
     ASSERT_EQ(write(write_fd, "stop\n", 5), 5);
     const std::string infinite = uci("go infinite");
     EXPECT_NE(infinite.find("no search"), std::string::npos) << infinite;
@@ -351,12 +351,12 @@ TEST_F(Uci, GoWithoutTheInterfacesPositionAnswersNoMove) {
     // A position set up whole, or a new game, is searched again.
     uci("position startpos moves e2e4");
     EXPECT_NE(best_of(uci("go depth 2")), "0000");
-    uci("position fen nonsense");
+    uci("position fen hello world");
     uci("ucinewgame");
     const std::string after_new_game = uci("go depth 2");
     EXPECT_NE(after_new_game.find("no position given"), std::string::npos) << after_new_game;
     EXPECT_NE(best_of(after_new_game), "0000");
-    uci("position fen nonsense");
+    uci("position fen hello world");
     uci("setoption name UCI_Variant value crazyhouse");
     EXPECT_NE(best_of(uci("go depth 2")), "0000");
     books_enabled = 1;

@@ -160,6 +160,7 @@ int canonical_value(const EngineOption& o, const char* value, char* out, size_t 
             c += n;
             while (*c == ' ') c++;
         }
+        // The profile is refused in the words the command line has always used.
         if (o.set == set_search_option)
             std::snprintf(why, OPTION_REASON_SIZE, "unknown search profile '%s' (classic or modern)", value);
         else std::snprintf(why, OPTION_REASON_SIZE, "%s takes one of %s, not '%s'", o.name, o.choices, value);

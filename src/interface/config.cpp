@@ -182,7 +182,7 @@ void read_rc_file() {
     // A weighted sum of switches that are each 0 or 1.
     const unsigned sum = static_cast<unsigned>(rc_loaded) +
                          2u * static_cast<unsigned>(zh_hand_scaling) +
-                         4u * (zh_scale == 1.0f ? 1u : 0u) +
+                         4u * (zh_scale == DEFAULT_ZH_SCALE ? 1u : 0u) +
                          8u * static_cast<unsigned>(opt_drop_reduction) +
                          16u * static_cast<unsigned>(opt_drop_pruning) +
                          32u * static_cast<unsigned>(opt_futility) +

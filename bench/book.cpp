@@ -15,6 +15,7 @@
 #include "book/learn.h"
 #include "book/textbook.h"
 #include "interface/game.h"
+#include "interface/options.h"
 #include "position/notation.h"
 #include "position/attacks.h"
 #include "position/board.h"
@@ -112,6 +113,7 @@ double time_probes(const std::vector<std::vector<Move>>& lines, int* probes) {
 }  // namespace
 
 int main() {
+    set_default_settings();
     init_zobrist();
     variant = NORMAL;
     set_piece_values(NORMAL);

@@ -4,6 +4,7 @@
 
 #include "eval/eval.h"
 #include "interface/game.h"
+#include "interface/options.h"
 #include "position/board.h"
 #include "position/holdings.h"
 #include "position/zobrist.h"
@@ -50,6 +51,7 @@ constexpr int EVALS_PER_POSITION = 1000000;
 }  // namespace
 
 int main() {
+    set_default_settings();
     init_zobrist();
     ecache_size = 200000;
     alloc_ecache();

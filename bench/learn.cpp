@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "book/learn.h"
+#include "interface/options.h"
 #include "position/board.h"
 #include "position/zobrist.h"
 #include "search/tt.h"
@@ -23,6 +24,7 @@ double seconds_since(std::chrono::steady_clock::time_point t0) {
 }  // namespace
 
 int main() {
+    set_default_settings();
     char dir[] = "/tmp/kolvo_bench_learn_XXXXXX";
     if (!mkdtemp(dir) || chdir(dir) != 0) return 1;
     init_zobrist();

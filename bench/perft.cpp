@@ -8,6 +8,7 @@
 
 #include "uci_engine.h"
 
+#include "interface/options.h"
 #include "position/board.h"
 #include "position/holdings.h"
 #include "position/movegen.h"
@@ -80,6 +81,7 @@ struct Totals {
 }  // namespace
 
 int main(int argc, char** argv) {
+    set_default_settings();
     const int slow = argc > 1 && std::strcmp(argv[1], "--slow") == 0;
     init_zobrist();
     UciEngine ref;

@@ -10,6 +10,7 @@
 #include "bench_position.h"
 #include "uci_engine.h"
 
+#include "interface/options.h"
 #include "position/board.h"
 #include "position/holdings.h"
 #include "position/movegen.h"
@@ -73,6 +74,7 @@ long reference_mate_ms(UciEngine& e, const BenchCase& c, int ms, int* mate) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    set_default_settings();
     int ref_ms = 2000;
     int own_only = 0;
     for (int i = 1; i < argc; i++) {

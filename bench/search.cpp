@@ -31,6 +31,7 @@
 #include "eval/crazyhouse.h"
 #include "eval/eval.h"
 #include "interface/game.h"
+#include "interface/options.h"
 #include "partner/partner.h"
 #include "position/attacks.h"
 #include "position/board.h"
@@ -197,6 +198,7 @@ struct Totals {
 }  // namespace
 
 int main(int argc, char** argv) {
+    set_default_settings();
     int offset = 0;
     int ref_ms = 1500;
     int own_only = 0;
@@ -204,6 +206,7 @@ int main(int argc, char** argv) {
     int depth_nodes = 0;
     const char* only = nullptr;
     const char* positions = nullptr;
+    char why[OPTION_REASON_SIZE];
     for (int i = 1; i < argc; i++)
         if (!std::strcmp(argv[i], "--own")) own_only = 1;
         else if (!std::strcmp(argv[i], "--depth-nodes")) depth_nodes = 1;
@@ -214,8 +217,8 @@ int main(int argc, char** argv) {
         if (!std::strcmp(argv[i], "--only")) only = argv[i + 1];
         if (!std::strcmp(argv[i], "--repeat")) repeat = std::max(1, std::atoi(argv[i + 1]));
         if (!std::strcmp(argv[i], "--positions")) positions = argv[i + 1];
-        if (!std::strcmp(argv[i], "--search") && !set_search_profile(argv[i + 1])) {
-            std::fprintf(stderr, "unknown search profile: %s (classic or modern)\n", argv[i + 1]);
+        if (!std::strcmp(argv[i], "--search") && !set_engine_option(FOR_UCI | FOR_XBOARD, "Search", argv[i + 1], why)) {
+            std::fprintf(stderr, "%s\n", why);
             return 2;
         }
     }

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <string>
 
+#include "interface/options.h"
 #include "platform/clock.h"
 #include "position/board.h"
 #include "position/movegen.h"
@@ -78,6 +79,7 @@ double probe_rate(const char* const* fens, int count) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    set_default_settings();
     const char* keep = nullptr;
     int as_giveaway = 0;
     const char* probe_only = nullptr;

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "interface/game.h"
+#include "interface/options.h"
 #include "position/notation.h"
 #include "position/attacks.h"
 #include "position/board.h"
@@ -120,6 +121,7 @@ void convert(char* line, int game) {
 }  // namespace
 
 int main() {
+    set_default_settings();
     init_zobrist();
     static char line[65536];
     int game = 0;

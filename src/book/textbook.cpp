@@ -17,7 +17,7 @@
 char book_lines[MAX_BOOK_LINES][BOOK_LINE_CHARS + 1];
 unsigned char book_marks[MAX_BOOK_LINES][BOOK_MARK_MOVES];
 int book_line_count;
-int books_enabled = 1;
+int books_enabled;
 
 namespace {
 

@@ -5,10 +5,10 @@
 #include "position/attacks.h"
 #include "position/holdings.h"
 
-int zh_hand_scaling = 1;
-int zh_king_patterns = 1;
-int zh_king_zone = 0;
-float zh_scale = 1.0f;
+int zh_hand_scaling;
+int zh_king_patterns;
+int zh_king_zone;
+float zh_scale;
 int rc_loaded = 0;
 
 int rc_zh_tropism[5][7];

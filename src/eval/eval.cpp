@@ -17,7 +17,7 @@
 
 int phase;
 
-int ecache_size = 200000;
+int ecache_size;
 long ecache_probes, ecache_hits;
 
 static_assert(sizeof(ECacheEntry) == 12, "ECache entries are 12 bytes");

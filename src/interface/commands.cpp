@@ -749,19 +749,15 @@ int cmd_option(char* line) {
     return 1;
 }
 
-// Chooses the search profile by name; an unknown name keeps the current one.
-void choose_profile(const char* name) {
-    if (set_search_profile(name)) std::printf("Search profile: %s\n", search_profile_name());
-    else std::printf("Error (unknown search profile, classic or modern): %s\n", name);
-}
-
-// "search" shows the search profile, "search NAME" chooses it.
+// "search" shows the search profile, "search NAME" chooses it as the option
+// Search does (an unknown name keeps the current one).
 int cmd_search(char* line) {
     const char* p = line + (sizeof "search" - 1);
     if (*p != ' ' && *p != '\0') return 0;
     while (*p == ' ') p++;
-    if (*p == '\0') std::printf("Search profile: %s\n", search_profile_name());
-    else choose_profile(p);
+    char why[OPTION_REASON_SIZE];
+    if (*p != '\0' && !set_engine_option(FOR_XBOARD, "Search", p, why)) std::printf("Error (%s): %s\n", why, line);
+    else std::printf("Search profile: %s\n", search_profile_name());
     return 1;
 }
 

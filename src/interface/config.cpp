@@ -21,9 +21,6 @@ char rc_fingerprint[RC_FINGERPRINT_SIZE] = "110";
 
 namespace {
 
-constexpr int DEFAULT_ECACHE_SIZE = 200000;
-constexpr int DEFAULT_PN_NODES = 200000;
-
 void parse_float(const char* text, float* out) {
     char* end = nullptr;
     double v = std::strtod(text, &end);
@@ -51,10 +48,39 @@ void next_value_line(FILE* f, char* line, int* number) {
     }
 }
 
+// A table size of kolvo.rc: from 1 to max.
+struct Size {
+    int* value;
+    int max;
+    int default_value;
+    const char* what;
+};
+
+// A switch of kolvo.rc: 0 or 1.
 struct Switch {
     int* value;
-    int fallback;
+    int default_value;
     const char* what;
+};
+
+// The settings in the order of kolvo.rc's lines, each with its default
+// (taken when there is no kolvo.rc, or for a value refused in it).
+const Size SIZES[] = {
+    {&tt_size, MAX_TT_SIZE, 300000, "transposition table size"},
+    {&ecache_size, MAX_ECACHE_SIZE, 200000, "eval cache size"},
+    {&pn_max_nodes, MAX_PN_NODES, 200000, "proof-number node count"},
+};
+constexpr float DEFAULT_ZH_SCALE = 1.0f;
+const Switch SWITCHES[] = {
+    {&zh_hand_scaling, 1, "crazyhouse hand scaling switch"},
+    {&opt_drop_reduction, 1, "drop reduction switch"},
+    {&opt_drop_pruning, 0, "drop pruning switch"},
+    {&learning_enabled, 0, "learning switch"},
+    {&opt_futility, 1, "futility switch"},
+    {&opt_one_reply, 0, "one-reply extension switch"},
+    {&opt_recapture, 0, "recapture extension switch"},
+    {&zh_king_patterns, 1, "crazyhouse king pattern switch"},
+    {&zh_king_zone, 0, "crazyhouse king zone switch"},
 };
 
 // A switch is 0 or 1; anything else would also spill into the other weights
@@ -62,15 +88,15 @@ struct Switch {
 void check_switch(const Switch& s, int line_number) {
     if (*s.value == 0 || *s.value == 1) return;
     std::printf("kolvo.rc: line %d: %s %d refused (0 or 1 allowed); using %d.\n", line_number, s.what,
-                *s.value, s.fallback);
-    *s.value = s.fallback;
+                *s.value, s.default_value);
+    *s.value = s.default_value;
 }
 
-void check_size(int* value, int max, int fallback, const char* what) {
-    if (*value >= 1 && *value <= max) return;
-    std::printf("kolvo.rc: %s %d refused (1 to %d allowed); using %d.\n", what, *value, max,
-                fallback);
-    *value = fallback;
+void check_size(const Size& s) {
+    if (*s.value >= 1 && *s.value <= s.max) return;
+    std::printf("kolvo.rc: %s %d refused (1 to %d allowed); using %d.\n", s.what, *s.value, s.max,
+                s.default_value);
+    *s.value = s.default_value;
 }
 
 void check_table(int* values, int n, const char* what) {
@@ -85,37 +111,24 @@ void check_table(int* values, int n, const char* what) {
 }
 
 void read_values(FILE* f) {
-    tt_size = ecache_size = pn_max_nodes = 0;
+    for (const Size& s : SIZES) *s.value = 0;
     zh_scale = 0.0f;
-    zh_hand_scaling = opt_drop_reduction = opt_drop_pruning = learning_enabled = 0;
-    opt_futility = opt_one_reply = opt_recapture = zh_king_patterns = zh_king_zone = 0;
+    for (const Switch& s : SWITCHES) *s.value = 0;
     for (auto& row : rc_zh_tropism)
         for (int& v : row) v = 0;
     for (auto& row : rc_king_zone_penalty)
         for (int& v : row) v = 0;
 
-    int* const sizes[] = {&tt_size, &ecache_size, &pn_max_nodes};
-    const Switch switches[] = {
-        {&zh_hand_scaling, 1, "crazyhouse hand scaling switch"},
-        {&opt_drop_reduction, 1, "drop reduction switch"},
-        {&opt_drop_pruning, 0, "drop pruning switch"},
-        {&learning_enabled, 0, "learning switch"},
-        {&opt_futility, 1, "futility switch"},
-        {&opt_one_reply, 0, "one-reply extension switch"},
-        {&opt_recapture, 0, "recapture extension switch"},
-        {&zh_king_patterns, 1, "crazyhouse king pattern switch"},
-        {&zh_king_zone, 0, "crazyhouse king zone switch"},
-    };
     char line[LINE_SIZE] = "";
     int number = 0;
-    for (int* item : sizes) {
+    for (const Size& s : SIZES) {
         next_value_line(f, line, &number);
         const char* text = line;
-        read_number(&text, item);
+        read_number(&text, s.value);
     }
     next_value_line(f, line, &number);
     parse_float(line, &zh_scale);
-    for (const Switch& sw : switches) {
+    for (const Switch& sw : SWITCHES) {
         next_value_line(f, line, &number);
         const char* text = line;
         read_number(&text, sw.value);
@@ -130,43 +143,31 @@ void read_values(FILE* f) {
         parse_row(line, row, 9);
     }
 
-    check_size(&tt_size, MAX_TT_SIZE, DEFAULT_TT_SIZE, "transposition table size");
-    check_size(&ecache_size, MAX_ECACHE_SIZE, DEFAULT_ECACHE_SIZE, "eval cache size");
-    check_size(&pn_max_nodes, MAX_PN_NODES, DEFAULT_PN_NODES, "proof-number node count");
+    for (const Size& s : SIZES) check_size(s);
     if (!(zh_scale >= -MAX_ZH_SCALE && zh_scale <= MAX_ZH_SCALE)) {
-        std::printf("kolvo.rc: crazyhouse scale factor %g refused (-%g to %g allowed); using 1.0.\n",
+        std::printf("kolvo.rc: crazyhouse scale factor %g refused (-%g to %g allowed); using %.1f.\n",
                     static_cast<double>(zh_scale), static_cast<double>(MAX_ZH_SCALE),
-                    static_cast<double>(MAX_ZH_SCALE));
-        zh_scale = 1.0f;
+                    static_cast<double>(MAX_ZH_SCALE), static_cast<double>(DEFAULT_ZH_SCALE));
+        zh_scale = DEFAULT_ZH_SCALE;
     }
     check_table(&rc_zh_tropism[0][0], 5 * 7, "tropism");
     check_table(&rc_king_zone_penalty[0][0], 15 * 9, "king-zone");
 }
 
-void set_defaults() {
-    tt_size = DEFAULT_TT_SIZE;
-    ecache_size = DEFAULT_ECACHE_SIZE;
-    pn_max_nodes = DEFAULT_PN_NODES;
-    zh_scale = 1.0f;
-    zh_hand_scaling = 1;
-    opt_drop_reduction = 1;
-    opt_drop_pruning = 0;
-    learning_enabled = 0;
-    opt_futility = 1;
-    opt_one_reply = 0;
-    opt_recapture = 0;
-    zh_king_patterns = 1;
-    zh_king_zone = 0;
-}
-
 }  // namespace
+
+void set_rc_defaults() {
+    for (const Size& s : SIZES) *s.value = s.default_value;
+    zh_scale = DEFAULT_ZH_SCALE;
+    for (const Switch& s : SWITCHES) *s.value = s.default_value;
+}
 
 void read_rc_file() {
     char why[96];
     FILE* f = open_data_file(RC_FILE_NAME, why, sizeof why);
     if (!f && errno != ENOENT) {
         print_file_problem("%s %s: not read, the built-in settings are used.", RC_FILE_NAME, why);
-        set_defaults();
+        set_rc_defaults();
         rc_loaded = 0;
     } else if (f) {
         rc_loaded = 1;
@@ -174,14 +175,14 @@ void read_rc_file() {
         std::fclose(f);
     } else {
         std::printf("No configuration file!\n");
-        set_defaults();
+        set_rc_defaults();
         rc_loaded = 0;
     }
 
     // A weighted sum of switches that are each 0 or 1.
     const unsigned sum = static_cast<unsigned>(rc_loaded) +
                          2u * static_cast<unsigned>(zh_hand_scaling) +
-                         4u * (zh_scale == 1.0f ? 1u : 0u) +
+                         4u * (zh_scale == DEFAULT_ZH_SCALE ? 1u : 0u) +
                          8u * static_cast<unsigned>(opt_drop_reduction) +
                          16u * static_cast<unsigned>(opt_drop_pruning) +
                          32u * static_cast<unsigned>(opt_futility) +

@@ -20,6 +20,9 @@ constexpr int MAX_PN_NODES = 40000000;      // 44 bytes each
 constexpr float MAX_ZH_SCALE = 100.0f;
 constexpr int MAX_RC_TABLE_VALUE = 1000000;
 
+// Gives the settings of kolvo.rc their defaults.
+void set_rc_defaults();
+
 // Reads "kolvo.rc" from the current directory (or applies the defaults and
 // prints "No configuration file!"), sets rc_fingerprint, then prepares the
 // crazyhouse tables and allocates the transposition tables and the ECache.

@@ -377,7 +377,6 @@ void startup() {
     go_count = 1;
     trades_ok = 1;
     display_on = 1;
-    ponder_enabled = 1;
     tc_minutes = 5;
     time_left = 30000;
     game_ply = 0;

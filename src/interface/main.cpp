@@ -2,10 +2,10 @@
 #include <cstring>
 
 #include "interface/game.h"
+#include "interface/options.h"
 #include "platform/datadir.h"
 #include "platform/input.h"
 #include "platform/protocol_out.h"
-#include "search/search.h"
 
 namespace {
 
@@ -29,9 +29,11 @@ void print_usage(FILE* out) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    set_default_settings();
     if (argc == 3 && std::strcmp(argv[1], "--search") == 0) {
-        if (!set_search_profile(argv[2])) {
-            std::fprintf(stderr, "kolvo: unknown search profile '%s' (classic or modern)\n", argv[2]);
+        char why[OPTION_REASON_SIZE];
+        if (!set_engine_option(FOR_UCI | FOR_XBOARD, "Search", argv[2], why)) {
+            std::fprintf(stderr, "kolvo: %s\n", why);
             print_usage(stderr);
             return 2;
         }

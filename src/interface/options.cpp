@@ -110,6 +110,12 @@ int set_tables(const char* value) {
     return stb_loaded;
 }
 
+const char* search_value() { return search_profile_name(); }
+int set_search_option(const char* value) {
+    search_profile = std::strcmp(value, "modern") == 0 ? PROFILE_MODERN : PROFILE_CLASSIC;
+    return 1;
+}
+
 // ---- checking a value against the row ----
 
 bool same_nocase(const char* a, const char* b) { return compare_nocase(a, b) == 0; }
@@ -154,7 +160,10 @@ int canonical_value(const EngineOption& o, const char* value, char* out, size_t 
             c += n;
             while (*c == ' ') c++;
         }
-        std::snprintf(why, OPTION_REASON_SIZE, "%s takes one of %s, not '%s'", o.name, o.choices, value);
+        // The profile is refused in the words the command line has always used.
+        if (o.set == set_search_option)
+            std::snprintf(why, OPTION_REASON_SIZE, "unknown search profile '%s' (classic or modern)", value);
+        else std::snprintf(why, OPTION_REASON_SIZE, "%s takes one of %s, not '%s'", o.name, o.choices, value);
         return 0;
     }
     case OPTION_BUTTON:
@@ -169,15 +178,15 @@ int canonical_value(const EngineOption& o, const char* value, char* out, size_t 
 
 const EngineOption ENGINE_OPTIONS[] = {
     {"UCI_Variant", OPTION_COMBO, FOR_UCI, 0, 0, "chess crazyhouse bughouse suicide giveaway losers", variant_value,
-     set_variant_option},
-    {"Hash", OPTION_SPIN, FOR_UCI, 1, 0, "", hash_value, set_hash_option},
-    {"Ponder", OPTION_CHECK, FOR_UCI, 0, 0, "", ponder_value, set_ponder},
-    {"MultiPV", OPTION_SPIN, FOR_UCI | FOR_XBOARD, 1, MAX_MULTI_PV, "", multi_pv_value, set_multi_pv},
-    {"OwnBook", OPTION_CHECK, FOR_UCI | FOR_XBOARD, 0, 0, "", book_value, set_book},
-    {"Learning", OPTION_CHECK, FOR_UCI | FOR_XBOARD, 0, 0, "", learning_value, set_learning},
-    {"SuicideTables", OPTION_CHECK, FOR_UCI | FOR_XBOARD, 0, 0, "", tables_value, set_tables},
-    {"Search", OPTION_COMBO, FOR_UCI | FOR_XBOARD, 0, 0, "classic modern", search_profile_name, set_search_profile},
-    {"Clear Hash", OPTION_BUTTON, FOR_UCI | FOR_XBOARD, 0, 0, "", no_value, clear_hash},
+     set_variant_option, nullptr},
+    {"Hash", OPTION_SPIN, FOR_UCI, 1, 0, "", hash_value, set_hash_option, nullptr},
+    {"Ponder", OPTION_CHECK, FOR_UCI, 0, 0, "", ponder_value, set_ponder, "true"},
+    {"MultiPV", OPTION_SPIN, FOR_UCI | FOR_XBOARD, 1, MAX_MULTI_PV, "", multi_pv_value, set_multi_pv, "1"},
+    {"OwnBook", OPTION_CHECK, FOR_UCI | FOR_XBOARD, 0, 0, "", book_value, set_book, "true"},
+    {"Learning", OPTION_CHECK, FOR_UCI | FOR_XBOARD, 0, 0, "", learning_value, set_learning, nullptr},
+    {"SuicideTables", OPTION_CHECK, FOR_UCI | FOR_XBOARD, 0, 0, "", tables_value, set_tables, nullptr},
+    {"Search", OPTION_COMBO, FOR_UCI | FOR_XBOARD, 0, 0, "classic modern", search_value, set_search_option, "classic"},
+    {"Clear Hash", OPTION_BUTTON, FOR_UCI | FOR_XBOARD, 0, 0, "", no_value, clear_hash, nullptr},
 };
 const int ENGINE_OPTION_COUNT = static_cast<int>(sizeof ENGINE_OPTIONS / sizeof ENGINE_OPTIONS[0]);
 
@@ -205,6 +214,12 @@ int set_engine_option(int protocol, const char* name, const char* value, char* w
     }
     std::snprintf(why, OPTION_REASON_SIZE, "no option '%s'", name);
     return 0;
+}
+
+void set_default_settings() {
+    set_rc_defaults();
+    for (int i = 0; i < ENGINE_OPTION_COUNT; i++)
+        if (ENGINE_OPTIONS[i].default_value) ENGINE_OPTIONS[i].set(ENGINE_OPTIONS[i].default_value);
 }
 
 void print_uci_options(FILE* out) {

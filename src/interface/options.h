@@ -21,6 +21,10 @@ struct EngineOption {
     // Applies a value already checked against kind, range and choices (the
     // same text forms; a button's is ""); 0 when refused.
     int (*set)(const char* value);
+    // The value set at start-up, in the same text form; null when the value
+    // comes from elsewhere (kolvo.rc, the files on disk, the game) or for a
+    // button.
+    const char* default_value;
 };
 
 extern const EngineOption ENGINE_OPTIONS[];
@@ -32,6 +36,10 @@ constexpr int OPTION_REASON_SIZE = 160;
 // case; a button is pressed, whatever the value). Returns 1 when applied;
 // otherwise 0 with the reason in why, and the old value kept.
 int set_engine_option(int protocol, const char* name, const char* value, char* why);
+
+// Gives every option that has a default its default, and the settings of
+// kolvo.rc theirs: the state of a fresh process before kolvo.rc is read.
+void set_default_settings();
 
 // The "option name ... type ..." lines of the UCI options.
 void print_uci_options(FILE* out);

@@ -26,7 +26,7 @@ int pn_forced_win;
 int pn_refuted;
 int pn_time_budget;
 int win_announced;
-int pn_max_nodes = 200000;
+int pn_max_nodes;
 
 int pn_nodes, pn_moves, pn_iters, pn_max_ply, pn_forwards;
 unsigned char* pn_pool;

@@ -32,20 +32,12 @@ int iter_depth;
 int following_pv;
 int time_extended;
 
-int search_profile = PROFILE_CLASSIC;
-
-int set_search_profile(const char* name) {
-    if (!name) return 0;
-    if (!std::strcmp(name, "classic")) search_profile = PROFILE_CLASSIC;
-    else if (!std::strcmp(name, "modern")) search_profile = PROFILE_MODERN;
-    else return 0;
-    return 1;
-}
+int search_profile;
 
 const char* search_profile_name() { return search_profile == PROFILE_MODERN ? "modern" : "classic"; }
 
-int opt_futility = 1;
-int opt_drop_reduction = 1;
+int opt_futility;
+int opt_drop_reduction;
 int opt_drop_pruning;
 int opt_one_reply;
 int opt_recapture;

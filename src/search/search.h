@@ -53,17 +53,15 @@ extern int iter_depth;
 extern int following_pv;
 extern int time_extended;
 
-// Search profiles: the default "classic" one, and "modern" (see modern.h).
+// Search profiles: "classic" and "modern" (see modern.h), chosen by the
+// engine option Search.
 enum : int { PROFILE_CLASSIC = 0, PROFILE_MODERN = 1 };
 extern int search_profile;
-// Chooses the profile by name: 1 if the name is known, else 0 and the
-// profile is kept.
-int set_search_profile(const char* name);
 const char* search_profile_name();
 
-// Switches set by the configuration file.
-extern int opt_futility;        // 1 by default
-extern int opt_drop_reduction;  // 1 by default
+// Switches set by the configuration file (their defaults are in its table).
+extern int opt_futility;
+extern int opt_drop_reduction;
 extern int opt_drop_pruning;
 extern int opt_one_reply;
 extern int opt_recapture;

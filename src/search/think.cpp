@@ -40,7 +40,7 @@ char root_move_text[ROOT_MOVE_TEXT_SIZE];
 signed char completed_depth;
 char pv_text[PV_TEXT_SIZE];
 int restarts;
-int multi_pv = 1;
+int multi_pv;
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "search/ucisearch.h"
 
 int xboard_mode;
-int ponder_enabled = 1;
+int ponder_enabled;
 int pondering;
 int analyze_mode;
 int move_requested;

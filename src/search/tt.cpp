@@ -11,7 +11,7 @@
 #include "position/zobrist.h"
 #include "search/timecontrol.h"
 
-int tt_size = DEFAULT_TT_SIZE;
+int tt_size;
 TTLine* tt_lines;
 long tt_stores, tt_probes, tt_hits;
 

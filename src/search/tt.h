@@ -29,7 +29,6 @@ inline int tt_bound_decides(int bound, int score, int* alpha, int* beta) {
 
 // Move index meaning "no best move".
 constexpr int NO_MOVE = 500;
-constexpr int DEFAULT_TT_SIZE = 300000;
 
 struct TTEntry {
     int8_t depth;

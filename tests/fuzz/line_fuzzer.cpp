@@ -11,6 +11,7 @@
 #include "eval/eval.h"
 #include "interface/commands.h"
 #include "interface/game.h"
+#include "interface/options.h"
 #include "position/board.h"
 #include "position/holdings.h"
 #include "position/perft.h"
@@ -54,6 +55,7 @@ void fail(const char* why) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    set_default_settings();
     if (!std::freopen("/dev/null", "w", stdout)) return 0;
     if (!std::freopen("/dev/null", "r", stdin)) return 0;
     tt_size = 1 << 12;

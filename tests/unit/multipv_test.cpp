@@ -14,6 +14,7 @@
 #include "interface/options.h"
 #include "interface/uci.h"
 #include "loop_fixture.h"
+#include "search_setup.h"
 #include "search/think.h"
 #include "search/ucisearch.h"
 
@@ -46,7 +47,7 @@ protected:
         uci_mode = 0;
         uci_out = stdout;
         multi_pv = 1;
-        set_search_profile("classic");
+        choose_profile("classic");
         reset_loop_state();
         books_enabled = 1;
     }
@@ -187,7 +188,7 @@ TEST_F(MultiPv, LinesBestFirstInBothProtocolsAndProfiles) {
     for (const char* profile : {"classic", "modern"}) {
         for (const LinesCase& c : LINES_CASES) {
             const std::string what = std::string(profile) + " " + c.fen;
-            ASSERT_EQ(set_search_profile(profile), 1);
+            ASSERT_EQ(choose_profile(profile), 1);
             multi_pv = c.multi;
 
             uci_begin();
@@ -226,7 +227,7 @@ TEST_F(MultiPv, LinesBestFirstInBothProtocolsAndProfiles) {
 // node for node as before, and reports without line numbers.
 TEST_F(MultiPv, OneLineAfterSeveralSearchesAsBefore) {
     for (const char* profile : {"classic", "modern"}) {
-        ASSERT_EQ(set_search_profile(profile), 1);
+        ASSERT_EQ(choose_profile(profile), 1);
         uci_begin();
         long nodes[2];
         std::string best[2];

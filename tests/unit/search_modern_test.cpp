@@ -32,10 +32,10 @@ protected:
         clear_search_state();
         quiet_search_settings();
         phase = MIDDLEGAME;
-        ASSERT_EQ(set_search_profile("modern"), 1);
+        ASSERT_EQ(choose_profile("modern"), 1);
     }
     void TearDown() override {
-        set_search_profile("classic");
+        choose_profile("classic");
         ply = 0;
         fifty = 0;
         captures = 0;
@@ -66,14 +66,15 @@ const RuleCase RULE_CASES[] = {
 
 TEST(SearchProfile, NamesChooseAndUnknownKeeps) {
     EXPECT_STREQ(search_profile_name(), "classic");
-    EXPECT_EQ(set_search_profile("modern"), 1);
+    EXPECT_EQ(choose_profile("Modern"), 1);
     EXPECT_STREQ(search_profile_name(), "modern");
-    for (const char* bad : {"fast", "", "Modern", "modern ", "classicx"}) {
-        EXPECT_EQ(set_search_profile(bad), 0) << bad;
+    for (const char* bad : {"fast", "", "modern ", "classicx"}) {
+        char why[OPTION_REASON_SIZE];
+        EXPECT_EQ(choose_profile(bad, why), 0) << bad;
+        EXPECT_EQ(std::string(why), std::string("unknown search profile '") + bad + "' (classic or modern)");
         EXPECT_STREQ(search_profile_name(), "modern") << bad;
     }
-    EXPECT_EQ(set_search_profile(nullptr), 0);
-    EXPECT_EQ(set_search_profile("classic"), 1);
+    EXPECT_EQ(choose_profile("classic"), 1);
     EXPECT_STREQ(search_profile_name(), "classic");
 }
 
@@ -131,13 +132,13 @@ TEST_F(ModernSearch, LeavesTheClassicSearchAsItWas) {
     // A modern search between two classic ones changes nothing the classic
     // one reads: the node counts and moves stay the same.
     for (const auto& c : RULE_CASES) {
-        set_search_profile("classic");
+        choose_profile("classic");
         setup(c.v, c.fen, c.hands);
         const Outcome a = think_to_depth(5);
-        set_search_profile("modern");
+        choose_profile("modern");
         setup(c.v, c.fen, c.hands);
         think_to_depth(7);
-        set_search_profile("classic");
+        choose_profile("classic");
         setup(c.v, c.fen, c.hands);
         const Outcome b = think_to_depth(5);
         EXPECT_TRUE(same_move(a.move, b.move)) << c.fen;
@@ -152,7 +153,7 @@ TEST_F(ModernSearch, SearchesDeeperThanClassicForTheNodes) {
     const char* fen = "r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N1PN2/PP3PPP/R2QKB1R w KQ - 0 8";
     setup(NORMAL, fen);
     const long modern_nodes = think_to_depth(8).nodes;
-    set_search_profile("classic");
+    choose_profile("classic");
     setup(NORMAL, fen);
     const long classic_nodes = think_to_depth(8).nodes;
     EXPECT_LT(modern_nodes * 5, classic_nodes);

@@ -7,6 +7,7 @@
 
 #include "eval/eval.h"
 #include "interface/game.h"
+#include "interface/options.h"
 #include "partner/partner.h"
 #include "position/attacks.h"
 #include "position_setup.h"
@@ -16,6 +17,13 @@
 #include "search/tt.h"
 
 constexpr int TEST_TT_SIZE = 1 << 16;
+
+// Chooses the search profile as the option Search does: 1 when the name is
+// taken, else 0 with the reason in why (when given).
+inline int choose_profile(const char* name, char* why = nullptr) {
+    char reason[OPTION_REASON_SIZE];
+    return set_engine_option(FOR_UCI | FOR_XBOARD, "Search", name, why ? why : reason);
+}
 
 // Allocates zeroed tables of TEST_TT_SIZE entries (the size messages are
 // swallowed).

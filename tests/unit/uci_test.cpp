@@ -223,6 +223,7 @@ TEST_F(Uci, OptionsRefuseBadValuesAndKeepTheOldOnes) {
         {"setoption name Hash value 12abc", "Hash takes a whole number"},
         {"setoption name Hash value 99999999999999999999", "Hash takes a whole number"},
         {"setoption name UCI_Variant value atomic", "UCI_Variant takes one of chess crazyhouse"},
+        {"setoption name Search value fast", "unknown search profile 'fast' (classic or modern)"},
         {"setoption value 3", "setoption needs 'name'"},
         {"nonsense", "unknown command 'nonsense'"},
     };

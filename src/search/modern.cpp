@@ -76,38 +76,26 @@ struct Shape {
     bool iir;              // internal iterative reduction
 };
 
-// Normal chess: every pruning, a null move reduced by depth and evaluation.
-constexpr Shape make_normal_shape() {
+// Normal chess and the rule sets with drops (crazyhouse, bughouse): every
+// pruning, a null move reduced by depth (and in normal chess by the
+// evaluation), internal iterative reduction.
+constexpr Shape make_pruning_shape(bool drops) {
+    // The two values of a field: normal chess, drops (wider margins, as a
+    // drop can change much).
+    auto by = [drops](int normal, int with_drops) { return drops ? with_drops : normal; };
     Shape s{};
     s.forward_pruning = true;
     s.null_move = true;
-    s.rfp_margin = 80;
-    s.rfp_depth = 7;
-    s.futility_base = 100;
-    s.futility_per_ply = 100;
-    s.lmp_base = 3;
-    s.lmp_depth = 7;
-    s.null_base_r = 3;
-    s.null_depth_div = 3;
-    s.null_eval_div = 200;
     s.iir = true;
-    return s;
-}
-
-// Crazyhouse and bughouse: wider margins, as a drop can change much.
-constexpr Shape make_drops_shape() {
-    Shape s{};
-    s.forward_pruning = true;
-    s.null_move = true;
-    s.rfp_margin = 150;
-    s.rfp_depth = 5;
-    s.futility_base = 200;
-    s.futility_per_ply = 150;
-    s.lmp_base = 6;
-    s.lmp_depth = 6;
-    s.null_base_r = 2;
-    s.null_depth_div = 4;
-    s.iir = true;
+    s.rfp_margin = by(80, 150);
+    s.rfp_depth = by(7, 5);
+    s.futility_base = by(100, 200);
+    s.futility_per_ply = by(100, 150);
+    s.lmp_base = by(3, 6);
+    s.lmp_depth = by(7, 6);
+    s.null_base_r = by(3, 2);
+    s.null_depth_div = by(3, 4);
+    s.null_eval_div = by(200, 0);
     return s;
 }
 
@@ -132,8 +120,8 @@ constexpr Shape make_losers_shape() {
     return s;
 }
 
-constexpr Shape NORMAL_SHAPE = make_normal_shape();
-constexpr Shape DROPS_SHAPE = make_drops_shape();
+constexpr Shape NORMAL_SHAPE = make_pruning_shape(false);
+constexpr Shape DROPS_SHAPE = make_pruning_shape(true);
 constexpr Shape SUICIDE_SHAPE = make_suicide_shape();
 constexpr Shape LOSERS_SHAPE = make_losers_shape();
 
@@ -377,6 +365,8 @@ int search_modern(int alpha, int beta, int depth, int is_null) {
                 futility_prunes += 1;
                 continue;
             }
+            // The loads of this child's table slots start, and the next one's.
+            start_loads_ahead(list, i, picker.peek(), loading, eval_at_child);
             const bool is_killer = same_move(mv, k1) || same_move(mv, k2);
             const int mkey = quiet ? move_key(mv) : 0;
             const int hist = quiet ? history_of(mv) + cont1[mkey] + cont2[mkey] : 0;
@@ -394,8 +384,7 @@ int search_modern(int alpha, int beta, int depth, int is_null) {
                  (lmr_depth < HISTORY_PRUNE_DEPTH && hist < -HISTORY_PRUNE_MARGIN * depth));
             const bool loses_piece = prune_quiet && !late && !futile && mv.from != 0 && lmr_depth <= FUTILITY_DEPTH &&
                                      see(white_to_move, mv.target, mv.from) < -SEE_QUIET_MARGIN * lmr_depth;
-            // Step 13.3. Make the move (its table loads started); illegal ones do not count
-            start_loads_ahead(list, i, picker.peek(), loading, eval_at_child);
+            // Step 13.3. Make the move; illegal ones do not count
             make_move(list, i);
             const int c = enter_child(list, i, in_chk, history_slot);
             if (c < 0) {

@@ -21,7 +21,7 @@
 #include "search/tt.h"
 #include "stb/stb.h"
 
-// Hash key of the side to move changed by a null move.
+// XORed into the position key by a null move.
 constexpr uint32_t NULL_MOVE_KEY = 0xdeadbeefu;
 
 // Losers evaluation reports a decided game as +-MATE.

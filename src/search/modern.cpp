@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 
 #include "eval/eval.h"
 #include "position/attacks.h"
@@ -220,6 +221,75 @@ inline int null_search(int beta, int depth) {
     });
 }
 
+// The null move, reduced by depth and by how far the evaluation stands above
+// beta. Returns the node's score when it ends the node (a cutoff, or a
+// stop); a mate threat extends depth where the shape says so.
+inline std::optional<int> null_move(int alpha, int beta, int& depth, int static_eval, const Shape& sh) {
+    int r = sh.null_base_r + depth / sh.null_depth_div;
+    if (sh.null_eval_div) r += std::min(NULL_EVAL_R_MAX, (static_eval - beta) / sh.null_eval_div);
+    null_tries += 1;
+    const int s = null_search(beta, depth - r);
+    if (stop_search) return 0;
+    if (s >= beta) {
+        null_cuts += 1;
+        const int v = is_mate_score(s) ? beta : s;
+        store_tt(v, alpha, beta, NO_MOVE, 0, depth);
+        return v;
+    }
+    if (sh.threat_ext && s < MATE_THREAT) {
+        depth += 1;
+        threat_exts += 1;
+    }
+    return std::nullopt;
+}
+
+// Quiet moves other than the table move are ordered further by their
+// histories.
+inline void order_by_history(const Move* list, int* scores, int count, int hash_move, const int16_t* cont1,
+                             const int16_t* cont2) {
+    for (int i = 0; i < count; i++)
+        if (i != hash_move && is_quiet(list[i])) {
+            const int k = move_key(list[i]);
+            scores[i] += (history_of(list[i]) + cont1[k] + cont2[k]) / ORDER_HISTORY_DIV;
+        }
+}
+
+// The late-move reduction of a move searched after the first, from the
+// table's lmr_base, held within [0, d - 1].
+inline int late_move_reduction(int lmr_base, int d, const Shape& sh, bool pv_node, bool improving, bool checks,
+                               bool is_killer, bool quiet, int hist) {
+    int r = lmr_base;
+    r -= sh.lmr_less;
+    if (pv_node) r -= 1;
+    if (!improving) r += 1;
+    if (checks) r -= 1;
+    if (is_killer) r -= 1;
+    if (quiet) r -= std::max(-LMR_HISTORY_MAX, std::min(LMR_HISTORY_MAX, hist / LMR_HISTORY_DIV));
+    if (r > d - 1) r = d - 1;
+    if (r < 0) r = 0;
+    return r;
+}
+
+// A quiet move that cut off: its histories gain, those of the quiet moves
+// searched before it (quiets) lose, and it becomes a killer.
+inline void reward_quiet_cutoff(const Move* list, int i, const int* quiets, int quiet_count, int depth,
+                                int16_t* cont1, int16_t* cont2) {
+    const Move& mv = list[i];
+    const int mkey = move_key(mv);
+    const int bonus = std::min(HISTORY_BONUS_QUAD * depth * depth + HISTORY_BONUS_LINEAR * depth, HISTORY_BONUS_MAX);
+    update_history(history_of(mv), bonus);
+    update_cont(cont1, mkey, bonus);
+    update_cont(cont2, mkey, bonus);
+    for (int q = 0; q < quiet_count; q++) {
+        const Move& o = list[quiets[q]];
+        const int k = move_key(o);
+        update_history(history_of(o), -bonus);
+        update_cont(cont1, k, -bonus);
+        update_cont(cont2, k, -bonus);
+    }
+    update_killers(ply, mv);
+}
+
 }  // namespace
 
 void clear_modern_tables() {
@@ -298,24 +368,10 @@ int search_modern(int alpha, int beta, int depth, int is_null) {
         static_eval - sh.rfp_margin * (depth - improving) >= beta)
         return static_eval;
 
-    // Step 9. Null move, reduced by depth and by how far the evaluation stands above beta
+    // Step 9. Null move
     if (may_prune && sh.null_move && !is_null && null_ok && depth >= NULL_MIN_DEPTH && static_eval >= beta &&
         !is_mate_score(beta) && !captures_compulsory(list, count) && (variant != NORMAL || has_officers())) {
-        int r = sh.null_base_r + depth / sh.null_depth_div;
-        if (sh.null_eval_div) r += std::min(NULL_EVAL_R_MAX, (static_eval - beta) / sh.null_eval_div);
-        null_tries += 1;
-        const int s = null_search(beta, depth - r);
-        if (stop_search) return 0;
-        if (s >= beta) {
-            null_cuts += 1;
-            const int v = is_mate_score(s) ? beta : s;
-            store_tt(v, alpha, beta, NO_MOVE, 0, depth);
-            return v;
-        }
-        if (sh.threat_ext && s < MATE_THREAT) {
-            depth += 1;
-            threat_exts += 1;
-        }
+        if (const auto cut = null_move(alpha, beta, depth, static_eval, sh)) return *cut;
     }
 
     // Step 10. Internal iterative reduction: with no table move this node is
@@ -334,11 +390,7 @@ int search_modern(int alpha, int beta, int depth, int is_null) {
     if (count > 0) {
         // Step 12. Ordering, quiet moves by their histories
         order_moves_deferred(list, scores, exchange, count, hash_move);
-        for (int i = 0; i < count; i++)
-            if (i != hash_move && is_quiet(list[i])) {
-                const int k = move_key(list[i]);
-                scores[i] += (history_of(list[i]) + cont1[k] + cont2[k]) / ORDER_HISTORY_DIV;
-            }
+        order_by_history(list, scores, count, hash_move, cont1, cont2);
         const uint32_t history_slot = static_cast<uint32_t>(game_ply + ply);
         const bool eval_at_child = variant != SUICIDE;
         const Move k1 = killer1[ply], k2 = killer2[ply];
@@ -407,19 +459,11 @@ int search_modern(int alpha, int beta, int depth, int is_null) {
             if (legal_moves == 1) {
                 s = -search_modern(-beta, -alpha, d, 0);
             } else {
-                int r = 0;
-                if (reduce && depth >= LMR_MIN_DEPTH && legal_moves > 1 + (pv_node ? 1 : 0) &&
-                    (quiet || exchange[i] < 0)) {
-                    r = lmr_base;
-                    r -= sh.lmr_less;
-                    if (pv_node) r -= 1;
-                    if (!improving) r += 1;
-                    if (c || in_chk) r -= 1;
-                    if (is_killer) r -= 1;
-                    if (quiet) r -= std::max(-LMR_HISTORY_MAX, std::min(LMR_HISTORY_MAX, hist / LMR_HISTORY_DIV));
-                    if (r > d - 1) r = d - 1;
-                    if (r < 0) r = 0;
-                }
+                const int r = reduce && depth >= LMR_MIN_DEPTH && legal_moves > 1 + (pv_node ? 1 : 0) &&
+                                      (quiet || exchange[i] < 0)
+                                  ? late_move_reduction(lmr_base, d, sh, pv_node, improving, c || in_chk, is_killer,
+                                                        quiet, hist)
+                                  : 0;
                 KOLVO_CHECK(r == 0 || (r > 0 && r < d));
                 s = -search_modern(-alpha - 1, -alpha, d - r, 0);
                 if (!stop_search && r > 0 && s > alpha && s != -ILLEGAL_SCORE) s = -search_modern(-alpha - 1, -alpha, d, 0);
@@ -432,21 +476,7 @@ int search_modern(int alpha, int beta, int depth, int is_null) {
             if (s > alpha) {
                 best_index = i;
                 if (s >= beta) {
-                    if (quiet) {
-                        const int bonus =
-                            std::min(HISTORY_BONUS_QUAD * depth * depth + HISTORY_BONUS_LINEAR * depth, HISTORY_BONUS_MAX);
-                        update_history(history_of(mv), bonus);
-                        update_cont(cont1, mkey, bonus);
-                        update_cont(cont2, mkey, bonus);
-                        for (int q = 0; q < quiet_count; q++) {
-                            const Move& o = list[quiets[q]];
-                            const int k = move_key(o);
-                            update_history(history_of(o), -bonus);
-                            update_cont(cont1, k, -bonus);
-                            update_cont(cont2, k, -bonus);
-                        }
-                        update_killers(ply, mv);
-                    }
+                    if (quiet) reward_quiet_cutoff(list, i, quiets, quiet_count, depth, cont1, cont2);
                     return fail_high(s, alpha0, beta, i, 0, depth, legal_moves == 1);
                 }
                 alpha = s;

@@ -5,14 +5,17 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 
 #include "eval/eval.h"
 #include "position/attacks.h"
 #include "position/board.h"
+#include "position/checks.h"
 #include "position/makemove.h"
 #include "position/movegen.h"
 #include "position/rules.h"
 #include "position/zobrist.h"
+#include "search/node.h"
 #include "search/ordering.h"
 #include "search/qsearch.h"
 #include "search/search.h"
@@ -20,8 +23,6 @@
 #include "stb/stb.h"
 
 namespace {
-
-constexpr uint32_t NULL_MOVE_KEY = 0xdeadbeefu;
 
 // History of quiet moves by side, origin (the dropped piece's code for a
 // drop: codes fall on frame squares, never an origin) and target; kept
@@ -45,14 +46,15 @@ inline int cont_key(int piece, int square) {
 constexpr int NO_EVAL = -MATE - 1;
 int static_eval_at[MAX_PLY];
 
-// Late-move reductions by depth and move number.
+// Late-move reductions by depth and move number: base + ln(depth) ln(moves) / divisor.
 constexpr int LMR_DEPTHS = 64, LMR_MOVES = 64;
+constexpr double LMR_BASE = 0.75, LMR_DIVISOR = 2.25;
 signed char lmr_table[LMR_DEPTHS][LMR_MOVES];
 
 bool init_lmr() {
     for (int d = 1; d < LMR_DEPTHS; d++)
         for (int m = 1; m < LMR_MOVES; m++)
-            lmr_table[d][m] = static_cast<signed char>(0.75 + std::log(d) * std::log(m) / 2.25);
+            lmr_table[d][m] = static_cast<signed char>(LMR_BASE + std::log(d) * std::log(m) / LMR_DIVISOR);
     return true;
 }
 const bool lmr_ready = init_lmr();
@@ -75,12 +77,71 @@ struct Shape {
     bool iir;              // internal iterative reduction
 };
 
-constexpr Shape NORMAL_SHAPE = {true, true, 80, 7, 100, 100, 3, 7, 3, 3, 200, 0, 0, false, true};
-constexpr Shape DROPS_SHAPE = {true, true, 150, 5, 200, 150, 6, 6, 2, 4, 0, 0, 0, false, true};
-constexpr Shape SUICIDE_SHAPE = {false, false, 0, 0, 0, 0, 0, 0, 0, 1, 0, MAX_MOVES + 1, 1, false, false};
-// (Under the modern profile losers and giveaway are searched by the classic
-// search, see search_child; this shape serves direct calls.)
-constexpr Shape LOSERS_SHAPE = {false, true, 0, 0, 0, 0, 0, 0, 3, 3, 0, MAX_MOVES + 1, 1, false, false};
+// Normal chess and the rule sets with drops (crazyhouse, bughouse): every
+// pruning, a null move reduced by depth (and in normal chess by the
+// evaluation), internal iterative reduction.
+constexpr Shape make_pruning_shape(bool drops) {
+    // The two values of a field: normal chess, drops (wider margins, as a
+    // drop can change much).
+    auto by = [drops](int normal, int with_drops) { return drops ? with_drops : normal; };
+    Shape s{};
+    s.forward_pruning = true;
+    s.null_move = true;
+    s.iir = true;
+    s.rfp_margin = by(80, 150);
+    s.rfp_depth = by(7, 5);
+    s.futility_base = by(100, 200);
+    s.futility_per_ply = by(100, 150);
+    s.lmp_base = by(3, 6);
+    s.lmp_depth = by(7, 6);
+    s.null_base_r = by(3, 2);
+    s.null_depth_div = by(3, 4);
+    s.null_eval_div = by(200, 0);
+    return s;
+}
+
+// Suicide: no forward pruning, no null move, no late-move reductions (no
+// node has MAX_MOVES + 1 moves).
+constexpr Shape make_suicide_shape() {
+    Shape s{};
+    s.null_depth_div = 1;
+    s.lmr_min_moves = MAX_MOVES + 1;
+    s.lmr_less = 1;
+    return s;
+}
+
+// Losers: as suicide, with a null move. (Under the modern profile losers and
+// giveaway are searched by the classic search, see search_child; this shape
+// serves direct calls.)
+constexpr Shape make_losers_shape() {
+    Shape s = make_suicide_shape();
+    s.null_move = true;
+    s.null_base_r = 3;
+    s.null_depth_div = 3;
+    return s;
+}
+
+constexpr Shape NORMAL_SHAPE = make_pruning_shape(false);
+constexpr Shape DROPS_SHAPE = make_pruning_shape(true);
+constexpr Shape SUICIDE_SHAPE = make_suicide_shape();
+constexpr Shape LOSERS_SHAPE = make_losers_shape();
+
+// Numbers every rule set shares.
+constexpr int NULL_MIN_DEPTH = 2;         // the null move's least depth
+constexpr int NULL_EVAL_R_MAX = 3;        // at most this much more null reduction by the evaluation
+constexpr int IIR_MIN_DEPTH = 4;          // internal iterative reduction from this depth
+constexpr int ORDER_HISTORY_DIV = 4;      // a quiet move's history, divided by this, adds to its order score
+constexpr int SEE_PRUNE_DEPTH = 5;        // losing captures pruned up to this depth ...
+constexpr int SEE_CAPTURE_MARGIN = 100;   // ... when losing more than this per ply of depth
+constexpr int FUTILITY_DEPTH = 6;         // futility and quiet exchange pruning up to this reduced depth
+constexpr int HISTORY_PRUNE_DEPTH = 3;    // a quiet move with a bad history pruned below this reduced depth ...
+constexpr int HISTORY_PRUNE_MARGIN = 4000;  // ... when its history is below minus this per ply of depth
+constexpr int SEE_QUIET_MARGIN = 50;      // a quiet move losing more than this per reduced ply is pruned
+constexpr int LMR_MIN_DEPTH = 3;          // late-move reductions from this depth
+constexpr int LMR_HISTORY_DIV = 12288;    // a history this large changes the reduction by a ply ...
+constexpr int LMR_HISTORY_MAX = 2;        // ... and by at most this many
+// The history bonus of a cutoff: quad * depth^2 + linear * depth, at most max.
+constexpr int HISTORY_BONUS_QUAD = 16, HISTORY_BONUS_LINEAR = 32, HISTORY_BONUS_MAX = 1600;
 
 inline const Shape& shape_of(Variant v) {
     switch (v) {
@@ -90,17 +151,6 @@ inline const Shape& shape_of(Variant v) {
     case LOSERS: return LOSERS_SHAPE;
     default: return NORMAL_SHAPE;
     }
-}
-
-inline int losers_mate(int r) { return r > 0 ? mate_at(ply) : mated_at(ply); }
-
-inline void copy_pv(const Move& m) {
-    Move* row = pv_table[ply];
-    const Move* next = pv_table[ply + 1];
-    row[ply] = m;
-    int end = pv_len[ply + 1];
-    for (int j = ply + 1; j < end; j++) row[j] = next[j];
-    pv_len[ply] = end > ply + 1 ? end : ply + 1;
 }
 
 inline int move_key(const Move& m) { return cont_key(m.from == 0 ? m.promoted : board[m.from], m.target); }
@@ -164,22 +214,80 @@ inline bool has_officers() {
 }
 
 inline int null_search(int beta, int depth) {
-    white_to_move ^= 1;
-    ply += 1;
-    fifty += 1;
-    hash ^= NULL_MOVE_KEY;
-    const int saved_ep = ep_square;
-    ep_square = 0;
-    check_at[ply] = 0;
-    static_eval_at[ply] = NO_EVAL;
-    path[ply] = Move{0, 0, EMPTY, 0, 0, 0};
-    const int s = -search_modern(-beta, -beta + 1, depth, 1);
-    hash ^= NULL_MOVE_KEY;
-    fifty -= 1;
-    ply -= 1;
-    white_to_move ^= 1;
-    ep_square = saved_ep;
-    return s;
+    return search_null_move([&] {
+        static_eval_at[ply] = NO_EVAL;
+        path[ply] = Move{0, 0, EMPTY, 0, 0, 0};
+        return -search_modern(-beta, -beta + 1, depth, 1);
+    });
+}
+
+// The null move, reduced by depth and by how far the evaluation stands above
+// beta. Returns the node's score when it ends the node (a cutoff, or a
+// stop); a mate threat extends depth where the shape says so.
+inline std::optional<int> null_move(int alpha, int beta, int& depth, int static_eval, const Shape& sh) {
+    int r = sh.null_base_r + depth / sh.null_depth_div;
+    if (sh.null_eval_div) r += std::min(NULL_EVAL_R_MAX, (static_eval - beta) / sh.null_eval_div);
+    null_tries += 1;
+    const int s = null_search(beta, depth - r);
+    if (stop_search) return 0;
+    if (s >= beta) {
+        null_cuts += 1;
+        const int v = is_mate_score(s) ? beta : s;
+        store_tt(v, alpha, beta, NO_MOVE, 0, depth);
+        return v;
+    }
+    if (sh.threat_ext && s < MATE_THREAT) {
+        depth += 1;
+        threat_exts += 1;
+    }
+    return std::nullopt;
+}
+
+// Quiet moves other than the table move are ordered further by their
+// histories.
+inline void order_by_history(const Move* list, int* scores, int count, int hash_move, const int16_t* cont1,
+                             const int16_t* cont2) {
+    for (int i = 0; i < count; i++)
+        if (i != hash_move && is_quiet(list[i])) {
+            const int k = move_key(list[i]);
+            scores[i] += (history_of(list[i]) + cont1[k] + cont2[k]) / ORDER_HISTORY_DIV;
+        }
+}
+
+// The late-move reduction of a move searched after the first, from the
+// table's lmr_base, held within [0, d - 1].
+inline int late_move_reduction(int lmr_base, int d, const Shape& sh, bool pv_node, bool improving, bool checks,
+                               bool is_killer, bool quiet, int hist) {
+    int r = lmr_base;
+    r -= sh.lmr_less;
+    if (pv_node) r -= 1;
+    if (!improving) r += 1;
+    if (checks) r -= 1;
+    if (is_killer) r -= 1;
+    if (quiet) r -= std::max(-LMR_HISTORY_MAX, std::min(LMR_HISTORY_MAX, hist / LMR_HISTORY_DIV));
+    if (r > d - 1) r = d - 1;
+    if (r < 0) r = 0;
+    return r;
+}
+
+// A quiet move that cut off: its histories gain, those of the quiet moves
+// searched before it (quiets) lose, and it becomes a killer.
+inline void reward_quiet_cutoff(const Move* list, int i, const int* quiets, int quiet_count, int depth,
+                                int16_t* cont1, int16_t* cont2) {
+    const Move& mv = list[i];
+    const int mkey = move_key(mv);
+    const int bonus = std::min(HISTORY_BONUS_QUAD * depth * depth + HISTORY_BONUS_LINEAR * depth, HISTORY_BONUS_MAX);
+    update_history(history_of(mv), bonus);
+    update_cont(cont1, mkey, bonus);
+    update_cont(cont2, mkey, bonus);
+    for (int q = 0; q < quiet_count; q++) {
+        const Move& o = list[quiets[q]];
+        const int k = move_key(o);
+        update_history(history_of(o), -bonus);
+        update_cont(cont1, k, -bonus);
+        update_cont(cont2, k, -bonus);
+    }
+    update_killers(ply, mv);
 }
 
 }  // namespace
@@ -198,25 +306,15 @@ int search_child(int alpha, int beta, int depth) {
 }
 
 int search_modern(int alpha, int beta, int depth, int is_null) {
-    if ((node_count & CHECK_INTERVAL_MASK) == 0 && check_time_and_input()) return 0;
+    // Step 1. Node entry: invariants, clock and input, repetition, suicide endgame tables
+    if (const auto end = enter_node(alpha, beta)) return *end;
 
-    pv_len[ply] = ply;
-    if (is_draw()) return 0;
-
-    if ((path[ply].captured != EMPTY || ply == 2) && variant == SUICIDE && num_pieces <= 3 && stb_loaded) {
-        egtb_probes += 1;
-        int r = stb_probe(white_to_move);
-        if (r != STB_UNKNOWN) {
-            egtb_hits += 1;
-            return r == 0 ? 0 : r > 0 ? r + STB_SCORE : r - STB_SCORE;
-        }
-    }
-
-    // Mate-distance pruning: no line from here beats a mate already found nearer the root.
+    // Step 2. Mate-distance pruning: no line from here beats a mate already found nearer the root
     if (alpha < mated_at(ply)) alpha = mated_at(ply);
     if (beta > mate_at(ply + 1)) beta = mate_at(ply + 1);
     if (alpha >= beta) return alpha;
 
+    // Step 3. Check extension
     const int limit = search_depth_limit();
     const int in_chk = check_at[ply];
     if (ply <= limit && in_chk && (ply <= 2 * iter_depth || depth <= 0)) {
@@ -224,18 +322,10 @@ int search_modern(int alpha, int beta, int depth, int is_null) {
         check_exts += 1;
     }
 
-    if (depth <= 0 || ply >= limit) {
-        if (variant == SUICIDE) return eval();
-        if (variant == LOSERS) {
-            int r = eval();
-            return (r == MATE || r == -MATE) ? losers_mate(r) : r;
-        }
-        captures = 1;
-        int r = qsearch(alpha, beta, limit);
-        captures = 0;
-        return r;
-    }
+    // Step 4. Horizon
+    if (depth <= 0 || ply >= limit) return horizon_score(alpha, beta, limit);
 
+    // Step 5. Node state: continuation histories, window, shape
     const int alpha0 = alpha;
     const int target1 = path[ply].target;
     entry_key[ply] = target1 > 0 && target1 < BOARD_SIZE ? cont_key(board[target1], target1) : 0;
@@ -244,12 +334,11 @@ int search_modern(int alpha, int beta, int depth, int is_null) {
     const bool pv_node = beta - alpha > 1;
     const Shape& sh = shape_of(variant);
 
+    // Step 6. Transposition table: principal nodes take an exact score only
     int threat = 0, null_ok = 1, hash_move = -1, score = 0;
     const int bound = probe_tt(&score, alpha, beta, &hash_move, &threat, &null_ok, depth);
-    if (!pv_node && tt_bound_decides(bound, score, &alpha, &beta)) return score;
-    if (pv_node && bound == EXACT) return score;
-    if (bound == UPPER || bound == TT_MISS) hash_move = -1;
-    if (hash_move == NO_MOVE) hash_move = -1;
+    if (pv_node ? bound == EXACT : tt_bound_decides(bound, score, &alpha, &beta)) return score;
+    hash_move = table_move(bound, hash_move);
 
     Move list[MAX_MOVES];
     int scores[MAX_MOVES];
@@ -257,57 +346,40 @@ int search_modern(int alpha, int beta, int depth, int is_null) {
     int count = 0;
     bool listed = false;
 
+    // Step 7. Static evaluation (none in check), the losers move list
     int static_eval = NO_EVAL;
     if (variant == LOSERS) {
-        int r = eval();
-        if (r == MATE || r == -MATE) return losers_mate(r);
-        count = gen_losers_moves(list, in_chk);
+        int value;
+        if (const auto end = list_losers_moves(list, in_chk, count, value)) return *end;
         listed = true;
-        if (!in_chk) static_eval = r;
+        if (!in_chk) static_eval = value;
     } else if (!in_chk && variant != SUICIDE) {
         static_eval = eval();
     }
+    KOLVO_CHECK(static_eval == NO_EVAL || (static_eval >= -MATE && static_eval <= MATE));
     static_eval_at[ply] = static_eval;
     const bool improving = static_eval != NO_EVAL && ply >= 3 &&
                            (static_eval_at[ply - 2] == NO_EVAL || static_eval > static_eval_at[ply - 2]);
 
     const bool may_prune = !pv_node && !in_chk && !following_pv && static_eval != NO_EVAL;
 
-    // Reverse futility: far enough above beta, a quiet move will not fall below it.
+    // Step 8. Reverse futility: far enough above beta, a quiet move will not fall below it
     if (may_prune && sh.forward_pruning && depth <= sh.rfp_depth && !is_mate_score(beta) &&
         static_eval - sh.rfp_margin * (depth - improving) >= beta)
         return static_eval;
 
-    // Null move, reduced by depth and by how far the evaluation stands above beta.
-    if (may_prune && sh.null_move && !is_null && null_ok && depth >= 2 && static_eval >= beta &&
-        !is_mate_score(beta) && !(variant == LOSERS && count > 0 && list[0].captured != EMPTY) &&
-        (variant != NORMAL || has_officers())) {
-        int r = sh.null_base_r + depth / sh.null_depth_div;
-        if (sh.null_eval_div) r += std::min(3, (static_eval - beta) / sh.null_eval_div);
-        null_tries += 1;
-        const int s = null_search(beta, depth - r);
-        if (stop_search) return 0;
-        if (s >= beta) {
-            null_cuts += 1;
-            const int v = is_mate_score(s) ? beta : s;
-            store_tt(v, alpha, beta, NO_MOVE, 0, depth);
-            return v;
-        }
-        if (sh.threat_ext && s < MATE_THREAT) {
-            depth += 1;
-            threat_exts += 1;
-        }
+    // Step 9. Null move
+    if (may_prune && sh.null_move && !is_null && null_ok && depth >= NULL_MIN_DEPTH && static_eval >= beta &&
+        !is_mate_score(beta) && !captures_compulsory(list, count) && (variant != NORMAL || has_officers())) {
+        if (const auto cut = null_move(alpha, beta, depth, static_eval, sh)) return *cut;
     }
 
-    // Internal iterative reduction: with no table move this node is likely
-    // new and searched shallower first.
-    if (sh.iir && hash_move < 0 && depth >= 4 && !in_chk) depth -= 1;
+    // Step 10. Internal iterative reduction: with no table move this node is
+    // likely new and searched shallower first
+    if (sh.iir && hash_move < 0 && depth >= IIR_MIN_DEPTH && !in_chk) depth -= 1;
 
-    if (!listed) {
-        gen_moves(list);
-        count = num_moves;
-        if (variant == SUICIDE && count == 1) depth += 1;
-    }
+    // Step 11. Move list
+    if (!listed) count = list_moves(list, depth);
 
     int best = -MATE;
     int legal_moves = 0;
@@ -316,39 +388,37 @@ int search_modern(int alpha, int beta, int depth, int is_null) {
     int quiet_count = 0;
 
     if (count > 0) {
+        // Step 12. Ordering, quiet moves by their histories
         order_moves_deferred(list, scores, exchange, count, hash_move);
-        for (int i = 0; i < count; i++)
-            if (i != hash_move && is_quiet(list[i])) {
-                const int k = move_key(list[i]);
-                scores[i] += (history_of(list[i]) + cont1[k] + cont2[k]) / 4;
-            }
+        order_by_history(list, scores, count, hash_move, cont1, cont2);
         const uint32_t history_slot = static_cast<uint32_t>(game_ply + ply);
-        auto start_loads = [&](int k) {
-            const uint32_t key = hash_after(list[k]);
-            prefetch_tt(key);
-            if (variant != SUICIDE) prefetch_ecache(key);
-        };
+        const bool eval_at_child = variant != SUICIDE;
         const Move k1 = killer1[ply], k2 = killer2[ply];
         const bool reduce = count >= sh.lmr_min_moves;
         const int lmp_limit = (sh.lmp_base + depth * depth) / (improving ? 1 : 2);
         int loading = -1;
+        // Step 13. Move loop
         MovePicker picker(scores, count, list, exchange);
         for (;;) {
+            // Step 13.1. Next move
             const int i = picker.next();
             if (i < 0) break;
             const Move& mv = list[i];
             const bool quiet = is_quiet(mv);
+            // Step 13.2. Pruning decided before the move is made
             const bool prune_ok = may_prune && sh.forward_pruning && legal_moves > 0 && best > -MATE_BOUND;
             // Move-count pruning, and losing captures near the leaves.
             const bool late = prune_ok && quiet && depth <= sh.lmp_depth && legal_moves >= lmp_limit;
-            const bool losing = prune_ok && !quiet && mv.captured != EMPTY && depth <= 5 &&
-                                exchange[i] != SEE_PENDING && exchange[i] < -100 * depth;
+            const bool losing = prune_ok && !quiet && mv.captured != EMPTY && depth <= SEE_PRUNE_DEPTH &&
+                                exchange[i] != SEE_PENDING && exchange[i] < -SEE_CAPTURE_MARGIN * depth;
             // A move that cannot check is pruned without being made (it is
             // not counted: pruning goes on once it starts at a node).
             if ((late || losing) && !may_check(mv)) {
                 futility_prunes += 1;
                 continue;
             }
+            // The loads of this child's table slots start, and the next one's.
+            start_loads_ahead(list, i, picker.peek(), loading, eval_at_child);
             const bool is_killer = same_move(mv, k1) || same_move(mv, k2);
             const int mkey = quiet ? move_key(mv) : 0;
             const int hist = quiet ? history_of(mv) + cont1[mkey] + cont2[mkey] : 0;
@@ -359,25 +429,21 @@ int search_modern(int alpha, int beta, int depth, int is_null) {
             const int lmr_depth = depth - 1 - lmr_base;
             // Futility, or else the exchange on the target square (a quiet
             // move that loses the piece), prunes the move unless it checks.
-            const bool futile = prune_quiet && !late &&
-                                ((lmr_depth <= 6 &&
-                                  static_eval + sh.futility_base + sh.futility_per_ply * lmr_depth <= alpha) ||
-                                 (lmr_depth < 3 && hist < -4000 * depth));
-            const bool loses_piece = prune_quiet && !late && !futile && mv.from != 0 && lmr_depth <= 6 &&
-                                     see(white_to_move, mv.target, mv.from) < -50 * lmr_depth;
-            if (i != loading) start_loads(i);
-            loading = picker.peek();
-            if (loading >= 0) start_loads(loading);
+            const bool futile =
+                prune_quiet && !late &&
+                ((lmr_depth <= FUTILITY_DEPTH &&
+                  static_eval + sh.futility_base + sh.futility_per_ply * lmr_depth <= alpha) ||
+                 (lmr_depth < HISTORY_PRUNE_DEPTH && hist < -HISTORY_PRUNE_MARGIN * depth));
+            const bool loses_piece = prune_quiet && !late && !futile && mv.from != 0 && lmr_depth <= FUTILITY_DEPTH &&
+                                     see(white_to_move, mv.target, mv.from) < -SEE_QUIET_MARGIN * lmr_depth;
+            // Step 13.3. Make the move; illegal ones do not count
             make_move(list, i);
-            hash_history[history_slot] = hash;
-            path[ply] = mv;
-            if (!check_legal(list, i, in_chk)) {
+            const int c = enter_child(list, i, in_chk, history_slot);
+            if (c < 0) {
                 unmake_move(list, i);
                 continue;
             }
-            const int c = gives_check(list, i);
-            check_at[ply] = c;
-            // None of them prunes a check.
+            // Step 13.4. None of the prunings prunes a check
             if ((late || losing || futile || loses_piece) && !c) {
                 futility_prunes += 1;
                 legal_moves += 1;
@@ -385,6 +451,7 @@ int search_modern(int alpha, int beta, int depth, int is_null) {
                 continue;
             }
 
+            // Step 13.5. Principal-variation search with late-move reductions
             node_count += 1;
             legal_moves += 1;
             const int d = depth - 1;
@@ -392,19 +459,12 @@ int search_modern(int alpha, int beta, int depth, int is_null) {
             if (legal_moves == 1) {
                 s = -search_modern(-beta, -alpha, d, 0);
             } else {
-                int r = 0;
-                if (reduce && depth >= 3 && legal_moves > 1 + (pv_node ? 1 : 0) &&
-                    (quiet || exchange[i] < 0)) {
-                    r = lmr_base;
-                    r -= sh.lmr_less;
-                    if (pv_node) r -= 1;
-                    if (!improving) r += 1;
-                    if (c || in_chk) r -= 1;
-                    if (is_killer) r -= 1;
-                    if (quiet) r -= std::max(-2, std::min(2, hist / 12288));
-                    if (r > d - 1) r = d - 1;
-                    if (r < 0) r = 0;
-                }
+                const int r = reduce && depth >= LMR_MIN_DEPTH && legal_moves > 1 + (pv_node ? 1 : 0) &&
+                                      (quiet || exchange[i] < 0)
+                                  ? late_move_reduction(lmr_base, d, sh, pv_node, improving, c || in_chk, is_killer,
+                                                        quiet, hist)
+                                  : 0;
+                KOLVO_CHECK(r == 0 || (r > 0 && r < d));
                 s = -search_modern(-alpha - 1, -alpha, d - r, 0);
                 if (!stop_search && r > 0 && s > alpha && s != -ILLEGAL_SCORE) s = -search_modern(-alpha - 1, -alpha, d, 0);
                 if (!stop_search && s != -ILLEGAL_SCORE && alpha < s && s < beta) s = -search_modern(-beta, -alpha, d, 0);
@@ -412,27 +472,12 @@ int search_modern(int alpha, int beta, int depth, int is_null) {
             unmake_move(list, i);
             if (stop_search) return 0;
             if (s > best) best = s;
+            // Step 13.6. A better move: a cutoff (histories, killers), or the new principal variation
             if (s > alpha) {
                 best_index = i;
                 if (s >= beta) {
-                    if (quiet) {
-                        const int bonus = std::min(16 * depth * depth + 32 * depth, 1600);
-                        update_history(history_of(mv), bonus);
-                        update_cont(cont1, mkey, bonus);
-                        update_cont(cont2, mkey, bonus);
-                        for (int q = 0; q < quiet_count; q++) {
-                            const Move& o = list[quiets[q]];
-                            const int k = move_key(o);
-                            update_history(history_of(o), -bonus);
-                            update_cont(cont1, k, -bonus);
-                            update_cont(cont2, k, -bonus);
-                        }
-                        update_killers(ply, mv);
-                    }
-                    if (legal_moves == 1) first_fail_highs += 1;
-                    fail_highs += 1;
-                    store_tt(s, alpha0, beta, i, 0, depth);
-                    return s;
+                    if (quiet) reward_quiet_cutoff(list, i, quiets, quiet_count, depth, cont1, cont2);
+                    return fail_high(s, alpha0, beta, i, 0, depth, legal_moves == 1);
                 }
                 alpha = s;
                 copy_pv(mv);
@@ -441,15 +486,7 @@ int search_modern(int alpha, int beta, int depth, int is_null) {
         }
     }
 
-    if (legal_moves == 0) {
-        const int outcome = no_move_outcome();
-        const int s = outcome > 0 ? MATE - ply : (outcome < 0 ? ply - MATE : 0);
-        store_tt(s, alpha0, beta, 0, 0, depth);
-        return s;
-    }
-    if (fifty > 100) return 0;
-
-    const int idx = best_index >= 0 ? best_index : NO_MOVE;
-    store_tt(best, alpha0, beta, idx, 0, depth);
-    return best;
+    // Step 14. No legal move (mate, stalemate or a win where captures are
+    // compulsory), the fifty-move draw, or the result stored
+    return node_result(legal_moves == 0, best, alpha0, beta, best_index, 0, 0, depth);
 }

@@ -6,6 +6,7 @@
 #include "position/makemove.h"
 #include "position/movegen.h"
 #include "position/zobrist.h"
+#include "search/node.h"
 #include "search/ordering.h"
 #include "search/search.h"
 #include "search/tt.h"
@@ -90,12 +91,7 @@ int qsearch(int alpha, int beta, int qdepth) {
                 return s;
             }
             alpha = s;
-            Move* row = pv_table[ply];
-            const Move* next = pv_table[ply + 1];
-            row[ply] = mv;
-            const int end = pv_len[ply + 1];
-            for (int j = ply + 1; j < end; j++) row[j] = next[j];
-            pv_len[ply] = end > ply + 1 ? end : ply + 1;
+            copy_pv(mv);
         }
     }
     // Step 10. Result: stand pat when nothing was searched

@@ -15,6 +15,7 @@
 #include "position/movegen.h"
 #include "position/rules.h"
 #include "position/zobrist.h"
+#include "search/node.h"
 #include "search/ordering.h"
 #include "search/qsearch.h"
 #include "search/timecontrol.h"
@@ -51,8 +52,6 @@ int killer1_hits[MAX_PLY], killer2_hits[MAX_PLY], killer3_hits[MAX_PLY];
 int history_table[144][144];
 
 namespace {
-
-constexpr uint32_t NULL_MOVE_KEY = 0xdeadbeefu;
 
 // Null move: the depth of the reduced search. Crazyhouse reduces less, as
 // drops make zugzwang-like threats common; normal chess reduces more deep.
@@ -96,18 +95,6 @@ inline void promote_killer(Move& upper, int& upper_hits, Move& lower, int& lower
     lower_hits = h;
 }
 
-// Losers evaluation reports a decided game as +-1000000.
-inline int losers_mate(int r) { return r > 0 ? mate_at(ply) : mated_at(ply); }
-
-inline void copy_pv(const Move& m) {
-    Move* row = pv_table[ply];
-    const Move* next = pv_table[ply + 1];
-    row[ply] = m;
-    int end = pv_len[ply + 1];
-    for (int j = ply + 1; j < end; j++) row[j] = next[j];
-    pv_len[ply] = end > ply + 1 ? end : ply + 1;
-}
-
 // Check and recapture extensions on entry; returns 1 when one applied.
 inline int entry_extension(int& depth, int in_chk, int limit) {
     int extended = 0;
@@ -131,23 +118,7 @@ inline int entry_extension(int& depth, int in_chk, int limit) {
 // Returns the node's score when it ends the node (a cutoff, or a stop);
 // a null move that gets mated sets the threat extension.
 inline std::optional<int> null_move(int alpha, int beta, int& depth, int& threat, int& extended) {
-    white_to_move ^= 1;
-    ply += 1;
-    fifty += 1;
-    hash ^= NULL_MOVE_KEY;
-    const int saved_ep = ep_square;
-    ep_square = 0;
-    // Nobody is in check after a null move from a position without check.
-    check_at[ply] = 0;
-
-    int s = -search(-beta, -beta + 1, null_move_depth(depth), 1);
-
-    hash ^= NULL_MOVE_KEY;
-    fifty -= 1;
-    ply -= 1;
-    white_to_move ^= 1;
-    ep_square = saved_ep;
-
+    const int s = search_null_move([&] { return -search(-beta, -beta + 1, null_move_depth(depth), 1); });
     if (stop_search) return 0;
     null_tries += 1;
     if (s >= beta) {
@@ -177,48 +148,6 @@ inline void razor_and_futility(int alpha, int& depth, int& best, int& fprune, in
     if (depth == 1 && m + margin <= alpha) {
         fprune = 1;
         fmax = best = m + margin;
-    }
-}
-
-// Suicide tables: with few pieces left after a capture (or at the first
-// ply) a table entry gives the score; false when there is none.
-inline bool probe_suicide_tables(int& score) {
-    if ((path[ply].captured != EMPTY || ply == 2) && variant == SUICIDE && num_pieces <= 3 && stb_loaded) {
-        egtb_probes += 1;
-        int r = stb_probe(white_to_move);
-        if (r != STB_UNKNOWN) {
-            egtb_hits += 1;
-            score = r == 0 ? 0 : r > 0 ? r + STB_SCORE : r - STB_SCORE;
-            return true;
-        }
-    }
-    return false;
-}
-
-// The score at the horizon: suicide and losers evaluate, the other rule
-// sets search the captures.
-inline int horizon_score(int alpha, int beta, int limit) {
-    if (variant == SUICIDE) return eval();
-    if (variant == LOSERS) {
-        int r = eval();
-        return (r == MATE || r == -MATE) ? losers_mate(r) : r;
-    }
-    captures = 1;
-    int r = qsearch(alpha, beta, limit);
-    captures = 0;
-    return r;
-}
-
-// The node's result into the table: a futility-pruned node that failed low
-// stores nothing, and one that did not stores a lower bound.
-inline void store_node(int best, int alpha0, int beta, int best_index, int fprune, int threat, int depth) {
-    const int idx = best_index >= 0 ? best_index : NO_MOVE;
-    if (best <= alpha0) {
-        if (!fprune) store_tt(best, alpha0, beta, idx, threat, depth);
-    } else if (fprune) {
-        store_tt(best, -MATE, -MATE, idx, threat, depth);
-    } else {
-        store_tt(best, alpha0, beta, idx, threat, depth);
     }
 }
 
@@ -264,32 +193,19 @@ int check_time_and_input() {
 }
 
 int search(int alpha, int beta, int depth, int is_null) {
-    KOLVO_CHECK(ply >= 1 && ply < MAX_PLY);
-    KOLVO_CHECK(alpha < beta);
-    KOLVO_CHECK((node_count & BOARD_CHECK_MASK) != 0 || check_board(0));
-    // Step 1. Clock and input
-    if (node_count >= next_check && check_time_and_input()) return 0;
-
-    // Step 2. Node state
+    // Step 1. Node entry: invariants, clock and input, repetition, suicide endgame tables
+    if (const auto end = enter_node(alpha, beta)) return *end;
     const int alpha0 = alpha;
-    pv_len[ply] = ply;
 
-    // Step 3. Repetition
-    if (is_draw()) return 0;
-
-    // Step 4. Suicide endgame tables
-    int table_score;
-    if (probe_suicide_tables(table_score)) return table_score;
-
-    // Step 5. Extensions on entry: check, recapture
+    // Step 2. Extensions on entry: check, recapture
     const int limit = search_depth_limit();
     const int in_chk = check_at[ply];
     int extended = entry_extension(depth, in_chk, limit);
 
-    // Step 6. Horizon
+    // Step 3. Horizon
     if (depth <= 0 || ply >= limit) return horizon_score(alpha, beta, limit);
 
-    // Step 7. Transposition table
+    // Step 4. Transposition table
     int threat = 0, null_ok = 1, hash_move = -1, score = 0;
     const int bound = probe_tt(&score, alpha, beta, &hash_move, &threat, &null_ok, depth);
     // While an iteration reports several lines, a root move searched with an
@@ -297,9 +213,8 @@ int search(int alpha, int beta, int depth, int is_null) {
     // that each line gets a variation of its own, not a table bound.
     const bool keeps_window = ply == 2 && multi_pv > 1 && beta - alpha > 1;
     if (keeps_window ? bound == EXACT : tt_bound_decides(bound, score, &alpha, &beta)) return score;
-    if (bound == UPPER || bound == TT_MISS) hash_move = -1;
+    hash_move = table_move(bound, hash_move);
     if (bound == TT_MISS) threat = 0;
-    if (hash_move == NO_MOVE) hash_move = -1;
 
     Move list[MAX_MOVES];
     int scores[MAX_MOVES];
@@ -307,87 +222,70 @@ int search(int alpha, int beta, int depth, int is_null) {
     int count = 0;
     bool listed = false;
 
-    // Step 8. Losers move list (captures are compulsory)
+    // Step 5. Losers move list (captures are compulsory)
     if (variant == LOSERS) {
-        int r = eval();
-        if (r == MATE || r == -MATE) return losers_mate(r);
-        count = gen_losers_moves(list, in_chk);
+        int value;
+        if (const auto end = list_losers_moves(list, in_chk, count, value)) return *end;
         listed = true;
     }
 
-    // Step 9. Null move (or the threat extension)
+    // Step 6. Null move (or the threat extension)
     if (is_null || (phase == ENDGAME && depth > 6) || in_chk || !null_ok || following_pv || threat) {
         if (threat == 1) {
             threat_exts += 1;
             depth += 1;
             extended += 1;
         }
-    } else if (variant == SUICIDE || (variant == LOSERS && count > 0 && list[0].captured != EMPTY)) {
+    } else if (captures_compulsory(list, count)) {
         // no null move where captures are compulsory
     } else if (auto cut = null_move(alpha, beta, depth, threat, extended)) {
         return *cut;
     }
 
-    // Step 10. Razoring and futility
+    // Step 7. Razoring and futility
     int best = -MATE;
     int fprune = 0, fmax = 0;
     if (phase != ENDGAME && variant != SUICIDE && opt_futility && extended == 0)
         razor_and_futility(alpha, depth, best, fprune, fmax);
 
-    // Step 11. Move list
-    if (!listed) {
-        gen_moves(list);
-        count = num_moves;
-        if (variant == SUICIDE && count == 1) depth += 1;
-    }
+    // Step 8. Move list
+    if (!listed) count = list_moves(list, depth);
 
     int legal_moves = 0;
     int no_legal_move = 1;
     int best_index = -1;
 
     if (count > 0) {
-        // Step 12. Ordering
+        // Step 9. Ordering
         order_moves_deferred(list, scores, exchange, count, hash_move);
         const int futility_weight = (variant == NORMAL || variant == LOSERS) ? 1 : 2;
         const bool pawn_push_rules = variant == NORMAL || variant == SUICIDE || variant == LOSERS;
         const uint32_t history_slot = static_cast<uint32_t>(game_ply + ply);  // child's ply index
         const bool eval_at_child = depth <= 2 || variant == LOSERS;
-        // A child probes the tables first: its loads start before the move
-        // is made, and the next child's while this one is searched.
-        auto start_loads = [&](int k) {
-            const uint32_t key = hash_after(list[k]);
-            prefetch_tt(key);
-            if (eval_at_child) prefetch_ecache(key);
-        };
         int loading = -1;  // the child whose loads were started one move ahead
         int first = 1;
-        // Step 13. Move loop
+        // Step 10. Move loop
         MovePicker picker(scores, count, list, exchange);
         for (;;) {
-            // Step 13.1. Next move, its table loads started
+            // Step 10.1. Next move, its table loads started
             const int i = picker.next();
             if (i < 0) break;
             const Move& mv = list[i];
-            if (i != loading) start_loads(i);
-            loading = picker.peek();
-            if (loading >= 0) start_loads(loading);
-            // Step 13.2. Make the move; illegal ones do not count
+            start_loads_ahead(list, i, picker.peek(), loading, eval_at_child);
+            // Step 10.2. Make the move; illegal ones do not count
             make_move(list, i);
-            hash_history[history_slot] = hash;
-            path[ply] = mv;
-            if (!check_legal(list, i, in_chk)) {
+            const int c = enter_child(list, i, in_chk, history_slot);
+            if (c < 0) {
                 unmake_move(list, i);
                 continue;
             }
-            // Step 13.3. Check given; pawn-push extension
-            const int c = gives_check(list, i);
-            check_at[ply] = c;
+            // Step 10.3. Pawn-push extension
             int ext = 0;
             if (!c && pawn_push_rules && depth <= 2) {
                 const int p = board[mv.target];
                 if ((p == WPAWN && rank_of[mv.target] >= 6) || (p == BPAWN && rank_of[mv.target] <= 3)) ext = 1;
             }
-            // Step 13.4. Drop reduction and drop pruning
+            // Step 10.4. Drop reduction and drop pruning
             bool pruned = false;
             if (mv.from == 0) {
                 if (depth > 1 && !c && !in_chk && !following_pv && opt_drop_reduction) {
@@ -399,7 +297,7 @@ int search(int alpha, int beta, int depth, int is_null) {
                     pruned = white_to_move ? w > b : b > w;
                 }
             }
-            // Step 13.5. Futility pruning
+            // Step 10.5. Futility pruning
             if (!pruned && fprune && !c && mv.promoted == 0 &&
                 fmax + futility_weight * std::abs(piece_value[mv.captured]) <= alpha)
                 pruned = true;
@@ -411,7 +309,7 @@ int search(int alpha, int beta, int depth, int is_null) {
                 continue;
             }
 
-            // Step 13.6. Principal-variation search of the move
+            // Step 10.6. Principal-variation search of the move
             node_count += 1;
             const int d = depth - 1 + ext;
             int s;
@@ -426,17 +324,14 @@ int search(int alpha, int beta, int depth, int is_null) {
             unmake_move(list, i);
             if (s > best) best = s;
             if (stop_search) return 0;
-            // Step 13.7. A better move: a cutoff, or the new principal variation
+            // Step 10.7. A better move: a cutoff, or the new principal variation
             if (s > alpha) {
                 if (s >= beta) {
                     int& h = history_table[mv.from][mv.target];
                     // Saturate: a long analysis could otherwise overflow the count.
                     h = h > INT_MAX - depth * depth ? INT_MAX : h + depth * depth;
                     if (mv.captured == EMPTY) update_killers(ply, mv);
-                    if (first) first_fail_highs += 1;
-                    fail_highs += 1;
-                    store_tt(s, alpha0, beta, i, threat, depth);
-                    return s;
+                    return fail_high(s, alpha0, beta, i, threat, depth, first);
                 }
                 alpha = s;
                 best_index = i;
@@ -444,23 +339,13 @@ int search(int alpha, int beta, int depth, int is_null) {
             }
             first = 0;
         }
-        // Step 14. One reply: the stored entry extends the next visit
+        // Step 11. One reply: the stored entry extends the next visit
         if (legal_moves <= 1 && variant != SUICIDE && opt_one_reply) threat = 1;
     }
 
-    // Step 15. No legal move: mate, stalemate or a win where captures are compulsory
-    if (no_legal_move) {
-        const int outcome = no_move_outcome();
-        const int s = outcome > 0 ? mate_at(ply) : (outcome < 0 ? mated_at(ply) : 0);
-        store_tt(s, alpha0, beta, 0, threat, depth);
-        return s;
-    }
-    // Step 16. Fifty-move draw
-    if (fifty_move_draw()) return 0;
-
-    // Step 17. Store the result
-    store_node(best, alpha0, beta, best_index, fprune, threat, depth);
-    return best;
+    // Step 12. No legal move (mate, stalemate or a win where captures are
+    // compulsory), the fifty-move draw, or the result stored
+    return node_result(no_legal_move, best, alpha0, beta, best_index, fprune, threat, depth);
 }
 
 void reset_search_stats() {

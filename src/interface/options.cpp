@@ -103,6 +103,12 @@ int set_tables(const char* value) {
     return stb_loaded;
 }
 
+const char* overhead_value() { return number_text(move_overhead_ms); }
+int set_overhead(const char* value) {
+    move_overhead_ms = std::atoi(value);
+    return 1;
+}
+
 // ---- checking a value against the row ----
 
 bool same_nocase(const char* a, const char* b) { return compare_nocase(a, b) == 0; }
@@ -165,6 +171,7 @@ const EngineOption ENGINE_OPTIONS[] = {
     {"Learning", OPTION_CHECK, FOR_UCI | FOR_XBOARD, 0, 0, "", learning_value, set_learning},
     {"SuicideTables", OPTION_CHECK, FOR_UCI | FOR_XBOARD, 0, 0, "", tables_value, set_tables},
     {"Search", OPTION_COMBO, FOR_UCI | FOR_XBOARD, 0, 0, "classic modern", search_profile_name, set_search_profile},
+    {"Move Overhead", OPTION_SPIN, FOR_UCI | FOR_XBOARD, 0, MOVE_OVERHEAD_MAX, "", overhead_value, set_overhead},
 };
 const int ENGINE_OPTION_COUNT = static_cast<int>(sizeof ENGINE_OPTIONS / sizeof ENGINE_OPTIONS[0]);
 

@@ -66,8 +66,7 @@ constexpr int LEARN_LOAD_BUDGET = 50;
 // with more pieces than the endgame tables hold.
 constexpr double PN_SHARE = 0.3333333333333333;
 constexpr int PN_SUICIDE_PIECES = 3;
-// No new iteration starts after this share of the budget (from iteration 3).
-constexpr double ITERATION_SHARE = 0.7;
+// Iterations 1 and 2 always run, whatever the time.
 constexpr int ALWAYS_ITERATED = 2;
 // A move refuted by the proof-number check restarts the think, this often at most.
 constexpr int MAX_RESTARTS = 10;
@@ -468,8 +467,7 @@ double iteration_time_limit() {
         return modern_time.soft * modern_time_factor(modern_time.best_changes, drop,
                                                      modern_time.stable_iterations >= OBVIOUS_ITERATIONS);
     }
-    if (uci_mode && fixed_move_time) return time_budget;
-    return ITERATION_SHARE * time_budget;
+    return iteration_limit(time_budget);
 }
 
 // The share of the root's nodes that went to the best move in the last

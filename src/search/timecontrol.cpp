@@ -131,17 +131,23 @@ int pass_budget(int budget, int remaining, bool check_after) {
     return budget < limit ? budget : limit;
 }
 
+double iteration_limit(int budget) {
+    constexpr double ITERATION_SHARE = 0.7;
+    if (uci_mode && fixed_move_time) return budget;
+    return ITERATION_SHARE * budget;
+}
+
 TimePlan modern_time_plan(int left, int increment, int moves_to_go, int base, int overhead_cs) {
     // Kept on the clock so that lag and the poll's overshoot never flag:
-    // a twentieth of the control, at most half a second.
-    constexpr int RESERVE_MOST = 50, RESERVE_PART = 20;
+    // a thirtieth of the control, at most 0.3 s.
+    constexpr int RESERVE_MOST = 30, RESERVE_PART = 30;
     // The whole game is planned as this many moves; with moves to go, at
     // most this many are counted.
-    constexpr int GAME_HORIZON = 30, MOST_MOVES_COUNTED = 50;
+    constexpr int GAME_HORIZON = 25, MOST_MOVES_COUNTED = 50;
     // No new iteration after this share of the planned time; the search
     // stops at HARD_FACTOR times the plan, and never past HARD_SHARE of what
     // the clock holds beyond the reserve.
-    constexpr double SOFT_SHARE = 0.8, HARD_FACTOR = 4.0, HARD_SHARE = 0.75;
+    constexpr double SOFT_SHARE = 0.8, HARD_FACTOR = 3.0, HARD_SHARE = 0.75;
     if (left < 0) left = 0;
     if (increment < 0) increment = 0;
     int reserve = (base > left ? base : left) / RESERVE_PART;
@@ -150,7 +156,9 @@ TimePlan modern_time_plan(int left, int increment, int moves_to_go, int base, in
     if (usable < 0) usable = 0;
     int horizon = GAME_HORIZON;
     if (moves_to_go > 0) horizon = moves_to_go < MOST_MOVES_COUNTED ? moves_to_go : MOST_MOVES_COUNTED;
-    const double planned = (usable + static_cast<double>(increment) * (horizon - 1)) / horizon;
+    // Each move to come brings its increment, less the overhead it costs.
+    const int net_increment = increment > overhead_cs ? increment - overhead_cs : 0;
+    const double planned = (usable + static_cast<double>(net_increment) * (horizon - 1)) / horizon;
     double hard = HARD_FACTOR * planned;
     if (hard > HARD_SHARE * usable) hard = HARD_SHARE * usable;
     double soft = SOFT_SHARE * planned;

@@ -73,6 +73,10 @@ extern int modern_time_planned;
 // third of the search's time) end within the ceiling.
 int pass_budget(int budget, int remaining, bool check_after);
 
+// The time after which no new iteration starts, from a budget: a share of
+// it (from the third iteration), all of it under a UCI "movetime".
+double iteration_limit(int budget);
+
 // The modern profile's own plan under a clock (centiseconds, from the pass
 // start): no new iteration after soft (scaled by the think's factors),
 // the search stops at hard.

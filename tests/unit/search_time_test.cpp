@@ -201,8 +201,9 @@ TEST(ModernTimePlan, NeverFlagsAndSpendsTheIncrement) {
                 left += c.increment;
                 if (c.moves_per_control && to_go == 1) left += c.base;
             }
-            if (!greedy && !c.moves_per_control)
+            if (!greedy && !c.moves_per_control) {
                 EXPECT_LE(left, c.most_left_at_end) << c.name;
+            }
         }
     }
 }

@@ -362,8 +362,7 @@ void plan_modern_time() {
         moves_to_go = uci_mode ? moves_per_tc : moves_per_tc - (game_ply / SAME_SIDE_PLIES) % moves_per_tc;
     }
     const int base = 6000 * tc_minutes + 100 * tc_seconds;
-    const TimePlan plan = modern_time_plan(time_left, tc_increment_cs, moves_to_go, base,
-                                           (move_overhead_ms + 9) / 10);
+    const TimePlan plan = modern_time_plan(time_left, tc_increment_cs, moves_to_go, base, move_overhead_cs());
     modern_time = ModernTime();
     modern_time.active = true;
     modern_time_planned = 1;
@@ -596,7 +595,8 @@ void update_clock() {
     int used = elapsed_cs(read_clock(), search_start);
     std::printf("Used time : %d\n", used);
     // (The modern plan reads the clock itself and banks nothing.)
-    if (moves_per_tc != 0 && !pondering && !modern_time.active) bank_time(static_cast<long long>(time_budget) - used + tc_increment);
+    if (moves_per_tc != 0 && !pondering && !modern_time.active)
+        bank_time(static_cast<long long>(time_budget) - used + tc_increment);
 }
 
 // A score of mate in one ply means the move mates.

@@ -97,8 +97,10 @@ int allocate_time() {
     return static_cast<int>(t);
 }
 
+int move_overhead_cs() { return (move_overhead_ms + 9) / 10; }
+
 int less_overhead(int cs) {
-    const int overhead = (move_overhead_ms + 9) / 10;
+    const int overhead = move_overhead_cs();
     return cs - overhead >= 1 ? cs - overhead : 1;
 }
 

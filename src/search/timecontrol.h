@@ -45,8 +45,9 @@ int allocate_time();
 // move (the interface's and the network's lag); "Move Overhead".
 extern int move_overhead_ms;
 constexpr int MOVE_OVERHEAD_DEFAULT = 10, MOVE_OVERHEAD_MAX = 5000;
-// A budget of cs centiseconds less the overhead (rounded up to whole
-// centiseconds), at least 1.
+// The overhead in whole centiseconds (rounded up).
+int move_overhead_cs();
+// A budget of cs centiseconds less the overhead, at least 1.
 int less_overhead(int cs);
 
 // The whole move, restarts of the think included, runs from move_start and

@@ -164,7 +164,7 @@ void say_time_per_move() {
 void say_time_control() {
     if (moves_per_tc > 0) std::printf("Time control: %d moves in %d:%02d", moves_per_tc, tc_minutes, tc_seconds);
     else std::printf("Time control: the whole game in %d:%02d", tc_minutes, tc_seconds);
-    std::printf(", increment %d s\n", tc_increment);
+    std::printf(", increment %g s\n", tc_increment_cs / 100.0);
 }
 
 // ---- texts ----
@@ -440,9 +440,23 @@ int cmd_otim(char* line) {
 
 int clamp_setting(int v, int hi) { return v < 0 ? 0 : (v > hi ? hi : v); }
 
+// The increment of "level" in seconds, fractions allowed ("0.1"), into
+// centiseconds; 0 when there is no number.
+int read_increment_cs(const char** s, int* out_cs) {
+    char* end = nullptr;
+    errno = 0;
+    const double v = std::strtod(*s, &end);
+    if (end == *s || !(v == v)) return 0;
+    constexpr double MOST_CS = 100000.0 * 100;
+    const double cs = v * 100 + 0.5;
+    *out_cs = cs < 0 ? 0 : (cs > MOST_CS ? static_cast<int>(MOST_CS) : static_cast<int>(cs));
+    *s = end;
+    return 1;
+}
+
 int cmd_level(char* line) {
     const char* s = arg_after(line, "level");
-    int moves = moves_per_tc, minutes = tc_minutes, seconds = 0, increment = tc_increment;
+    int moves = moves_per_tc, minutes = tc_minutes, seconds = 0, increment_cs = tc_increment_cs;
     bool complete = false;  // moves and the base time read
     if (std::strchr(s, ':')) {
         // moves minutes:seconds increment
@@ -450,11 +464,11 @@ int cmd_level(char* line) {
         if (read_number(&s, &moves) && read_number(&s, &minutes) && *s == ':') {
             s++;
             complete = read_number(&s, &seconds);
-            if (complete) read_number(&s, &increment);
+            if (complete) read_increment_cs(&s, &increment_cs);
         }
     } else if (read_number(&s, &moves) && read_number(&s, &minutes)) {
         complete = true;
-        read_number(&s, &increment);
+        read_increment_cs(&s, &increment_cs);
     }
     if (at_console() && !complete) {
         if (!blank_text(arg_after(line, "level")))
@@ -466,7 +480,9 @@ int cmd_level(char* line) {
     moves_per_tc = clamp_setting(moves, 10000);
     tc_minutes = clamp_setting(minutes, 100000);
     tc_seconds = clamp_setting(seconds, 100000);
-    tc_increment = clamp_setting(increment, 100000);
+    // The classic allocation counts the increment in whole seconds.
+    tc_increment_cs = clamp_setting(increment_cs, 100000 * 100);
+    tc_increment = tc_increment_cs / 100;
     time_left = opp_time_left = (tc_minutes * 60 + tc_seconds) * 100;
     fixed_move_time = 0;
     time_bank = 0;

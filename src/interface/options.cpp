@@ -116,6 +116,12 @@ int set_search_option(const char* value) {
     return 1;
 }
 
+const char* overhead_value() { return number_text(move_overhead_ms); }
+int set_overhead(const char* value) {
+    move_overhead_ms = std::atoi(value);
+    return 1;
+}
+
 // ---- checking a value against the row ----
 
 bool same_nocase(const char* a, const char* b) { return compare_nocase(a, b) == 0; }
@@ -187,6 +193,7 @@ const EngineOption ENGINE_OPTIONS[] = {
     {"SuicideTables", OPTION_CHECK, FOR_UCI | FOR_XBOARD, 0, 0, "", tables_value, set_tables, nullptr},
     {"Search", OPTION_COMBO, FOR_UCI | FOR_XBOARD, 0, 0, "classic modern", search_value, set_search_option, "classic"},
     {"Clear Hash", OPTION_BUTTON, FOR_UCI | FOR_XBOARD, 0, 0, "", no_value, clear_hash, nullptr},
+    {"Move Overhead", OPTION_SPIN, FOR_UCI | FOR_XBOARD, 0, MOVE_OVERHEAD_MAX, "", overhead_value, set_overhead, "10"},
 };
 const int ENGINE_OPTION_COUNT = static_cast<int>(sizeof ENGINE_OPTIONS / sizeof ENGINE_OPTIONS[0]);
 

@@ -234,6 +234,7 @@ void set_clock(const GoLimits& g) {
     time_left = static_cast<int>(own);
     opp_time_left = static_cast<int>(opp);
     tc_increment = static_cast<int>(clamp_long(g.inc[me], 0, 100000000) / 1000);
+    tc_increment_cs = static_cast<int>(clamp_long(g.inc[me], 0, 100000000) / 10);
     time_bank = 0;
     if (own > clock_base_cs) clock_base_cs = own;
     if (opp > clock_base_cs) clock_base_cs = opp;
@@ -398,7 +399,7 @@ void cmd_go(const char* line) {
     pondering = g.ponder ? 1 : 0;
     // The budget of the move once the ponder move is played, and the proof
     // checks that go with it.
-    ponderhit_budget = fixed_move_time ? fixed_move_time : allocate_time();
+    ponderhit_budget = less_overhead(fixed_move_time ? fixed_move_time : allocate_time());
     if (g.ponder) pn_time_budget = static_cast<int>(ponderhit_budget * 0.3333333333333333);
 
     Move best = think();

@@ -178,11 +178,13 @@ int check_time_and_input() {
     }
     if (elapsed_cs(read_clock(), search_start) >= time_budget && iter_depth > 1) {
         int floor = 4 * time_budget > 1000 ? 4 * time_budget : 1000;
+        // (The modern plan's hard limit already holds its extra time.)
         if (root_fail_low && !time_extended && !fixed_move_time && !play_fast && variant != BUGHOUSE &&
-            time_left > floor) {
+            time_left > floor && time_budget < pass_time_limit && !modern_time_planned) {
             time_extended = 1;
             int old = time_budget;
-            time_budget += allocate_time();
+            const long long extended = static_cast<long long>(time_budget) + allocate_time();
+            time_budget = extended < pass_time_limit ? static_cast<int>(extended) : pass_time_limit;
             std::printf("Extended from %d to %d, time left %d\n", old, time_budget, time_left);
         } else {
             stop_search = 1;

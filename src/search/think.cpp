@@ -67,8 +67,7 @@ constexpr int LEARN_LOAD_BUDGET = 50;
 // with more pieces than the endgame tables hold.
 constexpr double PN_SHARE = 0.3333333333333333;
 constexpr int PN_SUICIDE_PIECES = 3;
-// No new iteration starts after this share of the budget (from iteration 3).
-constexpr double ITERATION_SHARE = 0.7;
+// Iterations 1 and 2 always run, whatever the time.
 constexpr int ALWAYS_ITERATED = 2;
 // A move refuted by the proof-number check restarts the think, this often at most.
 constexpr int MAX_RESTARTS = 10;
@@ -77,6 +76,28 @@ constexpr int MAX_RESTARTS = 10;
 constexpr int LOSES_MATING_PIECE_LOW = -60000, LOSES_MATING_PIECE_HIGH = -40000;
 // Positions are learned from iterations at least this deep.
 constexpr int LEARN_MIN_DEPTH = 3;
+// Modern time management: the best move is obvious once it has held for
+// this many iterations with at least this share of the root's nodes.
+constexpr int OBVIOUS_ITERATIONS = 8;
+constexpr double OBVIOUS_NODE_SHARE = 0.9;
+// The score of the previous move counts for a fall when it was searched
+// this many plies before (the same side's last move).
+constexpr int SAME_SIDE_PLIES = 2;
+
+// The modern profile's own time plan for this move (soft limit from the
+// pass start), and what the iterations make of it.
+struct ModernTime {
+    bool active = false;
+    int soft = 0;
+    double best_changes = 0;
+    int stable_iterations = 0;
+    Move last_best = dummy_move;
+};
+ModernTime modern_time;
+// The score of Kolvo's last searched move, and the game ply it was at.
+int last_move_score, last_move_ply = -1;
+// True until the first pass of a think has its budget.
+bool first_pass;
 
 // Losers: a side left with its king alone has won, so there is no move to
 // choose. The result is set unless this is a ponder search.
@@ -384,19 +405,63 @@ std::optional<Move> book_move() {
     return std::nullopt;
 }
 
+// Whether the proof-number check of the chosen move follows the search.
+bool move_check_follows() {
+    return !pondering && search_move_count == 0 &&
+           (variant == LOSERS || (variant == SUICIDE && num_pieces > PN_SUICIDE_PIECES));
+}
+
+// The modern profile plans its own time under a clock (not in bughouse,
+// whose time follows the partner, nor where the classic search plays).
+bool modern_time_applies() {
+    return search_profile == PROFILE_MODERN && variant != LOSERS && variant != BUGHOUSE &&
+           !(variant == SUICIDE && giveaway) && !pondering && !analyze_mode && !fixed_move_time && !play_fast;
+}
+
+void plan_modern_time() {
+    int moves_to_go = 0;
+    if (moves_per_tc > 0) {
+        // Under xboard the control repeats every moves_per_tc moves of the game.
+        moves_to_go = uci_mode ? moves_per_tc : moves_per_tc - (game_ply / SAME_SIDE_PLIES) % moves_per_tc;
+    }
+    const int base = 6000 * tc_minutes + 100 * tc_seconds;
+    const TimePlan plan = modern_time_plan(time_left, tc_increment_cs, moves_to_go, base, move_overhead_cs());
+    modern_time = ModernTime();
+    modern_time.active = true;
+    modern_time_planned = 1;
+    modern_time.soft = plan.soft;
+    time_budget = plan.hard;
+}
+
 void phase_and_time() {
     compute_phase();
     if (phase >= OPENING && phase <= ENDGAME) std::printf("%s", PHASE_TEXT[phase]);
 
+    modern_time.active = false;
+    modern_time_planned = 0;
     if (pondering) time_budget = PONDER_BUDGET;
-    else if (fixed_move_time) time_budget = fixed_move_time;
+    // (The overhead comes off a UCI "movetime"; "st" is kept as given.)
+    else if (fixed_move_time) time_budget = uci_mode ? less_overhead(fixed_move_time) : fixed_move_time;
     else if (play_fast) {
         int t = allocate_time();
-        time_budget = t < FAST_BUDGET ? t : FAST_BUDGET;
+        time_budget = less_overhead(t < FAST_BUDGET ? t : FAST_BUDGET);
+    } else if (modern_time_applies()) {
+        plan_modern_time();
     } else {
-        time_budget = allocate_time();
+        time_budget = less_overhead(allocate_time());
+    }
+    // The first pass sets the ceiling of the whole move; the passes after a
+    // restart share what is left of it.
+    if (first_pass) {
+        first_pass = false;
+        move_start = search_start;
+        if (pondering || analyze_mode) move_ceiling = MOVE_UNLIMITED;
+        else if (modern_time.active) move_ceiling = time_budget;
+        else move_ceiling = move_ceiling_for(time_budget, fixed_move_time != 0, time_left);
     }
     if (restarts > 0) time_budget = static_cast<int>(RESTART_SHARE * time_budget / (restarts + 1));
+    time_budget = pass_budget(time_budget, move_time_left(search_start), move_check_follows());
+    pass_time_limit = pass_budget(MOVE_UNLIMITED - 1, move_time_left(search_start), move_check_follows());
     std::printf("Time for move : %d\n", time_budget);
     if (search_profile == PROFILE_MODERN) std::printf("Search profile : modern\n");
 }
@@ -497,6 +562,39 @@ Move search_root_lines() {
     return root_lines[0].move;
 }
 
+// The time after which no new iteration starts: a share of the budget, all
+// of a UCI "movetime", or the modern plan's soft limit scaled by how the
+// iterations went.
+double iteration_time_limit() {
+    if (modern_time.active) {
+        const bool same_side_before = last_move_ply >= 0 && game_ply == last_move_ply + SAME_SIDE_PLIES;
+        const int drop = same_side_before ? last_move_score - root_best_score : 0;
+        return modern_time.soft * modern_time_factor(modern_time.best_changes, drop,
+                                                     modern_time.stable_iterations >= OBVIOUS_ITERATIONS);
+    }
+    return iteration_limit(time_budget);
+}
+
+// The share of the root's nodes that went to the best move in the last
+// root search.
+double best_move_node_share() {
+    if (root_best_index < 0 || root_best_index >= MAX_MOVES) return 0;
+    long all = 0;
+    for (int i = 0; i < MAX_MOVES; i++) all += root_move_nodes[i];
+    return all > 0 ? static_cast<double>(root_move_nodes[root_best_index]) / static_cast<double>(all) : 0;
+}
+
+// After an adopted iteration: how often the best move changed lately, and
+// for how long it has held with nearly all the nodes.
+void follow_best_move(const Move& best) {
+    if (!modern_time.active) return;
+    const bool changed = !is_no_move(modern_time.last_best) && !same_move(best, modern_time.last_best);
+    modern_time.best_changes = modern_time.best_changes * 0.5 + (changed ? 1 : 0);
+    if (changed || best_move_node_share() < OBVIOUS_NODE_SHARE) modern_time.stable_iterations = 0;
+    else modern_time.stable_iterations += 1;
+    modern_time.last_best = best;
+}
+
 // The iterations with aspiration windows; a value when the pass ends here.
 std::optional<Move> iterate(Pass& p) {
     Move& best = p.best;
@@ -507,8 +605,7 @@ std::optional<Move> iterate(Pass& p) {
     const bool many_lines = multi_pv > 1;
     iter_depth = 1;
     while (iter_depth <= max_depth) {
-        if (elapsed_cs(read_clock(), search_start) > ITERATION_SHARE * time_budget &&
-            iter_depth > ALWAYS_ITERATED)
+        if (elapsed_cs(read_clock(), search_start) > iteration_time_limit() && iter_depth > ALWAYS_ITERATED)
             break;
         root_fail_low = 0;
         int w = variant == NORMAL ? ASPIRATION_NORMAL : ASPIRATION_VARIANTS;
@@ -535,6 +632,7 @@ std::optional<Move> iterate(Pass& p) {
             prev = root_best_score;
             pv_to_text();
             if (!stop_search) completed_depth = static_cast<signed char>(iter_depth);
+            if (!stop_search) follow_best_move(best);
             if (iter_depth >= 2) {
                 if (many_lines) print_root_lines();
                 else print_pv_line(root_best_score);
@@ -570,11 +668,17 @@ bool chosen_move_refuted(Pass& p) {
     p.iter_seconds = (process_clock_ms() - p.iter_start_ms) * 0.001;
     if (!pn_forced_win) {
         Move saved = best;
+        // (Left out when the interface chose the moves to search.)
         if ((variant == LOSERS || variant == SUICIDE) && game_result == RESULT_NONE &&
-            !all_root_lost && !pondering) {
+            !all_root_lost && !pondering && search_move_count == 0) {
             pn_refuted = 0;
+            // The check, and a restart, only within what is left of the move's time.
+            const int pass_pn_budget = pn_time_budget;
+            const int left = move_time_left(read_clock());
+            if (pn_time_budget > left) pn_time_budget = left > 0 ? left : 0;
             best = pn_check_move(best);
-            if (restarts < MAX_RESTARTS && pn_refuted) {
+            pn_time_budget = pass_pn_budget;
+            if (restarts < MAX_RESTARTS && pn_refuted && move_time_left(read_clock()) > 0) {
                 restarts += 1;
                 int marked = 0;
                 // list still holds this pass's root moves, in root_search's order.
@@ -607,7 +711,9 @@ void report_restarts(const Move& best) {
 void update_clock() {
     int used = elapsed_cs(read_clock(), search_start);
     std::printf("Used time : %d\n", used);
-    if (moves_per_tc != 0 && !pondering) bank_time(static_cast<long long>(time_budget) - used + tc_increment);
+    // (The modern plan reads the clock itself and banks nothing.)
+    if (moves_per_tc != 0 && !pondering && !modern_time.active)
+        bank_time(static_cast<long long>(time_budget) - used + tc_increment);
 }
 
 // A score of mate in one ply means the move mates.
@@ -775,6 +881,7 @@ Move root_search(int alpha, int beta, int depth) {
 Move think() {
     restarts = 0;
     no_trade_retry = 0;
+    first_pass = true;
 
     for (;;) {  // one pass; a restart runs the next
         Pass pass;
@@ -815,6 +922,10 @@ Move think() {
 
         // Step 11. Learning record
         record_learning(pass.score);
+        if (!pondering && !analyze_mode && !pass.iterations_skipped) {
+            last_move_score = pass.score;
+            last_move_ply = game_ply;
+        }
 
         // Step 12. Partner tells (a retry without trades runs the next pass)
         if (partner_tells(pass.score)) continue;

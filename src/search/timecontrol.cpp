@@ -18,6 +18,7 @@ int moves_per_tc = 40;
 int tc_minutes = 5;
 int tc_seconds;
 int tc_increment;
+int tc_increment_cs;
 int time_left = 30000;
 int opp_time_left;
 int fixed_move_time;
@@ -26,6 +27,11 @@ int max_depth = 40;
 
 TimeStamp search_start;
 int time_budget;
+int move_overhead_ms;
+TimeStamp move_start;
+int move_ceiling = MOVE_UNLIMITED;
+int pass_time_limit = MOVE_UNLIMITED;
+int modern_time_planned;
 
 TimeStamp read_clock() {
     TimeStamp t;
@@ -89,6 +95,93 @@ int allocate_time() {
     }
     if (t > TIME_BANK_LIMIT) t = TIME_BANK_LIMIT;
     return static_cast<int>(t);
+}
+
+int move_overhead_cs() { return (move_overhead_ms + 9) / 10; }
+
+int less_overhead(int cs) {
+    const int overhead = move_overhead_cs();
+    return cs - overhead >= 1 ? cs - overhead : 1;
+}
+
+int move_ceiling_for(int plan, int fixed, int clock_left) {
+    if (fixed) return plan;
+    // The reserve never takes the ceiling past three quarters of the clock.
+    constexpr int RESERVE_CLOCK_PART = 4;
+    constexpr double CLOCK_SHARE = 0.75;
+    const int left = clock_left > 0 ? clock_left : 0;
+    long long reserve = left / RESERVE_CLOCK_PART;
+    if (reserve > plan) reserve = plan;
+    const long long most = static_cast<long long>(CLOCK_SHARE * left);
+    if (plan + reserve > most) reserve = most > plan ? most - plan : 0;
+    const long long ceiling = plan + reserve;
+    return ceiling > MOVE_UNLIMITED ? MOVE_UNLIMITED : static_cast<int>(ceiling);
+}
+
+int move_time_left(TimeStamp now) {
+    if (move_ceiling >= MOVE_UNLIMITED) return MOVE_UNLIMITED;
+    return move_ceiling - elapsed_cs(now, move_start);
+}
+
+int pass_budget(int budget, int remaining, bool check_after) {
+    // The check of the move gets a third of the search's time: a quarter
+    // of what is left.
+    constexpr double SEARCH_PART = 0.75;
+    if (remaining >= MOVE_UNLIMITED) return budget;
+    int limit = check_after ? static_cast<int>(SEARCH_PART * remaining) : remaining;
+    if (limit < 0) limit = 0;
+    return budget < limit ? budget : limit;
+}
+
+double iteration_limit(int budget) {
+    constexpr double ITERATION_SHARE = 0.7;
+    if (uci_mode && fixed_move_time) return budget;
+    return ITERATION_SHARE * budget;
+}
+
+TimePlan modern_time_plan(int left, int increment, int moves_to_go, int base, int overhead_cs) {
+    // Kept on the clock so that lag and the poll's overshoot never flag:
+    // a thirtieth of the control, at most 0.3 s.
+    constexpr int RESERVE_MOST = 30, RESERVE_PART = 30;
+    // The whole game is planned as this many moves; with moves to go, at
+    // most this many are counted.
+    constexpr int GAME_HORIZON = 25, MOST_MOVES_COUNTED = 50;
+    // No new iteration after this share of the planned time; the search
+    // stops at HARD_FACTOR times the plan, and never past HARD_SHARE of what
+    // the clock holds beyond the reserve.
+    constexpr double SOFT_SHARE = 0.8, HARD_FACTOR = 3.0, HARD_SHARE = 0.75;
+    if (left < 0) left = 0;
+    if (increment < 0) increment = 0;
+    int reserve = (base > left ? base : left) / RESERVE_PART;
+    if (reserve > RESERVE_MOST) reserve = RESERVE_MOST;
+    double usable = static_cast<double>(left) - overhead_cs - reserve;
+    if (usable < 0) usable = 0;
+    int horizon = GAME_HORIZON;
+    if (moves_to_go > 0) horizon = moves_to_go < MOST_MOVES_COUNTED ? moves_to_go : MOST_MOVES_COUNTED;
+    // Each move to come brings its increment, less the overhead it costs.
+    const int net_increment = increment > overhead_cs ? increment - overhead_cs : 0;
+    const double planned = (usable + static_cast<double>(net_increment) * (horizon - 1)) / horizon;
+    double hard = HARD_FACTOR * planned;
+    if (hard > HARD_SHARE * usable) hard = HARD_SHARE * usable;
+    double soft = SOFT_SHARE * planned;
+    if (soft > hard) soft = hard;
+    auto whole = [](double cs) { return cs < 1 ? 1 : (cs > TIME_BANK_LIMIT ? TIME_BANK_LIMIT : static_cast<int>(cs)); };
+    return {whole(soft), whole(hard)};
+}
+
+double modern_time_factor(double best_changes, int drop, bool obvious) {
+    // Each recent change of the best move adds half the time, up to double.
+    constexpr double PER_CHANGE = 0.5, MOST_CHANGES = 2.0;
+    // A fall of the score adds time (per centipawn), a rise takes a little.
+    constexpr double PER_CENTIPAWN = 0.004, LEAST_DROP_FACTOR = 0.85, MOST_DROP_FACTOR = 1.5;
+    constexpr double OBVIOUS_FACTOR = 0.5;
+    double f = 1.0 + PER_CHANGE * (best_changes < MOST_CHANGES ? best_changes : MOST_CHANGES);
+    double d = 1.0 + PER_CENTIPAWN * drop;
+    if (d < LEAST_DROP_FACTOR) d = LEAST_DROP_FACTOR;
+    if (d > MOST_DROP_FACTOR) d = MOST_DROP_FACTOR;
+    f *= d;
+    if (obvious) f *= OBVIOUS_FACTOR;
+    return f;
 }
 
 int poll_console_input;

@@ -15,6 +15,9 @@ extern int moves_per_tc;
 extern int tc_minutes;
 extern int tc_seconds;
 extern int tc_increment;  // seconds
+// The same increment in centiseconds, fractions kept (xboard "level 0 0:10
+// 0.1", UCI "winc 100"); the modern time manager reads this one.
+extern int tc_increment_cs;
 extern int time_left;
 extern int opp_time_left;
 extern int fixed_move_time;
@@ -37,6 +40,58 @@ TimeStamp read_clock();
 int elapsed_cs(TimeStamp now, TimeStamp then);
 // Centiseconds to spend on the next move; may draw on time_bank.
 int allocate_time();
+
+// Milliseconds taken off every budget drawn from a clock or a fixed time per
+// move (the interface's and the network's lag); "Move Overhead".
+extern int move_overhead_ms;
+constexpr int MOVE_OVERHEAD_DEFAULT = 10, MOVE_OVERHEAD_MAX = 5000;
+// The overhead in whole centiseconds (rounded up).
+int move_overhead_cs();
+// A budget of cs centiseconds less the overhead, at least 1.
+int less_overhead(int cs);
+
+// The whole move, restarts of the think included, runs from move_start and
+// ends at most move_ceiling centiseconds later (MOVE_UNLIMITED: no ceiling,
+// while pondering or analysing).
+constexpr int MOVE_UNLIMITED = 2000000000;
+extern TimeStamp move_start;
+extern int move_ceiling;
+// The ceiling of a move: a fixed time per move is one by itself; under a
+// clock the plan gets a reserve of at most another plan and at most a
+// quarter of the clock (what one time extension of a failing search adds).
+int move_ceiling_for(int plan, int fixed, int clock_left);
+// Centiseconds of the ceiling left at now (negative once passed).
+int move_time_left(TimeStamp now);
+// The most time_budget may grow to in this pass (a time extension of a
+// failing search included), centiseconds from search_start.
+extern int pass_time_limit;
+// 1 while the current move's time follows the modern profile's own plan
+// (which needs no time extension).
+extern int modern_time_planned;
+// What a pass of the think that starts with remaining centiseconds of the
+// ceiling left may spend on its search: its own budget, cut so that the
+// search and, when check_after, the proof-number check of its move (a
+// third of the search's time) end within the ceiling.
+int pass_budget(int budget, int remaining, bool check_after);
+
+// The time after which no new iteration starts, from a budget: a share of
+// it (from the third iteration), all of it under a UCI "movetime".
+double iteration_limit(int budget);
+
+// The modern profile's own plan under a clock (centiseconds, from the pass
+// start): no new iteration after soft (scaled by the think's factors),
+// the search stops at hard.
+struct TimePlan {
+    int soft, hard;
+};
+// moves_to_go 0: the whole game (with increment). base: the control's
+// starting clock.
+TimePlan modern_time_plan(int left, int increment, int moves_to_go, int base, int overhead_cs);
+// What the course of the iterations makes of the soft limit: best_changes
+// (decaying count of changes of the best move), drop (centipawns the score
+// fell from the previous move's), obvious (the best move held for many
+// iterations with nearly all the nodes).
+double modern_time_factor(double best_changes, int drop, bool obvious);
 // Adds cs (negative: takes) to time_bank, held within +-TIME_BANK_LIMIT so
 // that absurd clocks cannot overflow it.
 void bank_time(long long cs);

@@ -112,7 +112,11 @@ void run_search_command(const char* line) {
             // From now on the engine's own clock runs: the move gets its
             // budget on top of the time already spent pondering.
             pondering = 0;
-            time_budget = elapsed_cs(read_clock(), search_start) + ponderhit_budget;
+            const TimeStamp now = read_clock();
+            time_budget = elapsed_cs(now, search_start) + ponderhit_budget;
+            // The move's ceiling counts from the hit as well.
+            move_ceiling = elapsed_cs(now, move_start) + move_ceiling_for(ponderhit_budget, fixed_move_time != 0, time_left);
+            pass_time_limit = move_ceiling;  // (a ponder search is the move's first pass)
         }
     }
 }

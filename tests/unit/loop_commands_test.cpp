@@ -46,6 +46,25 @@ TEST_F(Commands, LevelBothForms) {
     EXPECT_EQ(time_left, 6000);
 }
 
+// Increments below a second, as XBoard and cutechess send them: the
+// centiseconds are kept, the classic plan reads the whole seconds.
+TEST_F(Commands, LevelIncrementWithFractions) {
+    struct Case {
+        const char* line;
+        int increment_cs, increment_s;
+    } cases[] = {
+        {"level 0 0:10 0.1", 10, 0}, {"level 0 5 2.5", 250, 2}, {"level 0 5 2", 200, 2},
+        {"level 0 1:30 0.05", 5, 0}, {"level 0 5 -0.5", 0, 0},  {"level 40 5 0", 0, 0},
+    };
+    for (const auto& c : cases) {
+        run(c.line);
+        EXPECT_EQ(tc_increment_cs, c.increment_cs) << c.line;
+        EXPECT_EQ(tc_increment, c.increment_s) << c.line;
+    }
+    xboard_mode = 0;
+    EXPECT_NE(run("level 0 0:10 0.1").find("increment 0.1 s"), std::string::npos);
+}
+
 TEST_F(Commands, LevelWithHugeValuesStaysBounded) {
     run("level 99999999999 99999999999 99999999999");
     EXPECT_GE(time_left, 0);

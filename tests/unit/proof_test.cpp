@@ -339,11 +339,14 @@ TEST_F(Proof, PoolStaysWithinItsBound) {
 // Every move loses (fairy-stockfish: mate -3). With no time for the search
 // before the alpha-beta search, each move it chooses is refuted by the check
 // and the think restarts until every move is marked, then plays its own.
+// All the passes share the move's 2 cs, so a slow build may run out of time
+// before every move is marked: then it plays what it has.
 TEST_F(Proof, RefutedMovesRestartTheThink) {
     setup(SUICIDE, "rn6/8/8/8/8/8/8/6NR w - - 0 1");
     xboard_mode = 2;
     post_thinking = 1;
     fixed_move_time = 2;  // a third of it is no time at all
+    pn_max_nodes = 20000;  // small pools keep the passes quick
     max_depth = 2;
     testing::internal::CaptureStdout();
     const Move m = think();
@@ -351,22 +354,26 @@ TEST_F(Proof, RefutedMovesRestartTheThink) {
     xboard_mode = 0;
     post_thinking = 0;
     EXPECT_NE(out.find(", 0 losers, highest depth 0, primary 0, secondary 0\n"), std::string::npos) << out;
-    const size_t at = out.find(" restart(s), ended up with ");
-    ASSERT_NE(at, std::string::npos) << out;
-    EXPECT_EQ(all_root_lost, 1);
+    ASSERT_NE(out.find("tellics whisper " + std::to_string(restarts) + " restart(s), ended up with "),
+              std::string::npos)
+        << out;
     ASSERT_LE(legal_root_moves, 10);
-    EXPECT_EQ(restarts, legal_root_moves);
+    EXPECT_GE(restarts, 1);
+    EXPECT_LE(restarts, legal_root_moves);
+    EXPECT_EQ(all_root_lost, restarts == legal_root_moves ? 1 : 0);
     EXPECT_NE(coord(m), coord(dummy_move));
 }
 
 // More losing moves than restarts (fairy-stockfish: mate -3), and no time
-// for the proof-number search to suggest one: after the last restart the
-// think keeps the move its search chose, and the whisper names that move.
+// for the proof-number search to suggest one: after the last restart (the
+// tenth, or the last the move's time allows) the think keeps the move its
+// search chose, and the whisper names that move.
 TEST_F(Proof, LastRestartKeepsTheSearchedMove) {
     setup(SUICIDE, "8/1B6/8/6rb/8/8/8/7B w - - 0 1");
     xboard_mode = 2;
     post_thinking = 1;
     fixed_move_time = 2;
+    pn_max_nodes = 20000;
     max_depth = 2;
     testing::internal::CaptureStdout();
     const Move m = think();
@@ -374,14 +381,55 @@ TEST_F(Proof, LastRestartKeepsTheSearchedMove) {
     xboard_mode = 0;
     post_thinking = 0;
     ASSERT_GT(legal_root_moves, 10);
-    EXPECT_EQ(restarts, 10);
+    EXPECT_GE(restarts, 1);
+    EXPECT_LE(restarts, 10);
     ASSERT_NE(coord(m), coord(dummy_move));
     char san[MOVE_TEXT_SIZE];
     move_to_san(san, m);
-    EXPECT_NE(out.find("tellics whisper 10 restart(s), ended up with " + std::string(san) + "\n"), std::string::npos)
+    EXPECT_NE(out.find("tellics whisper " + std::to_string(restarts) + " restart(s), ended up with " +
+                       std::string(san) + "\n"),
+              std::string::npos)
         << out;
     // It is one of the moves the search chose, not the last one generated.
     EXPECT_NE(out.find(std::string(" ") + san + " "), std::string::npos) << out;
+}
+
+// Refuted moves restart the think within the time of the move: a fixed
+// time is a ceiling for all the passes and their checks, a clock's plan
+// gets at most another plan. (Each refutation used to restart with a fresh
+// budget: "st 1" took 4.6 s here.) The bound allows for the polls'
+// overshoot and slow builds.
+TEST_F(Proof, RestartsStayWithinTheTimeOfTheMove) {
+    struct Case {
+        int fixed, clock_left, ceiling;
+    } cases[] = {{100, 0, 100}, {0, 300, 58}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.fixed) + " " + std::to_string(c.clock_left));
+        setup(SUICIDE, "1n4nr/1pp1pk1p/3q2p1/R7/1p4b1/8/3KPP1P/1NB2BNR w - - 0 12");
+        clear_tt();
+        fixed_move_time = c.fixed;
+        moves_per_tc = 0;
+        tc_minutes = tc_seconds = tc_increment = tc_increment_cs = 0;
+        time_left = opp_time_left = c.clock_left;
+        time_bank = 0;
+        const TimeStamp start = read_clock();
+        testing::internal::CaptureStdout();
+        const Move m = think();
+        const std::string out = testing::internal::GetCapturedStdout();
+        const int took = elapsed_cs(read_clock(), start);
+        EXPECT_NE(coord(m), coord(dummy_move));
+        EXPECT_EQ(move_ceiling, c.ceiling);
+        EXPECT_LE(took, c.ceiling + 50) << restarts << " restart(s)\n" << out;
+        // Every pass's budget fits in what the ceiling had left.
+        int budgets = 0;
+        for (size_t at = out.find("Time for move : "); at != std::string::npos;
+             at = out.find("Time for move : ", at + 1)) {
+            EXPECT_LE(std::atoi(out.c_str() + at + 16), c.ceiling);
+            budgets += 1;
+        }
+        EXPECT_EQ(budgets, restarts + 1);
+    }
+    fixed_move_time = 0;
 }
 
 }  // namespace

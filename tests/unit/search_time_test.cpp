@@ -3,6 +3,7 @@
 #include "interface/game.h"
 #include "position/board.h"
 #include "search/timecontrol.h"
+#include "search/ucisearch.h"
 
 namespace {
 
@@ -109,6 +110,115 @@ TEST(Clock, WallClockAdvancesInMilliseconds) {
     EXPECT_GT(a.seconds, 1700000000L);
     TimeStamp b = read_clock();
     EXPECT_GE(elapsed_cs(b, a), 0);
+}
+
+// A fixed time is the ceiling of the whole move; a clock's plan gets a
+// reserve of at most another plan and a quarter of the clock, never past
+// three quarters of it.
+TEST(MoveCeiling, FixedTimeAndClock) {
+    struct Case {
+        int plan, fixed, left, ceiling;
+    } cases[] = {
+        {100, 1, 30000, 100},  {70, 1, 0, 70},        // st / movetime
+        {500, 0, 10000, 1000}, {500, 0, 1200, 800},   // another plan, or a quarter of the clock
+        {300, 0, 400, 300},    {20, 0, 0, 20},        // three quarters of the clock at most
+        {MOVE_UNLIMITED - 5, 0, 2000000000, MOVE_UNLIMITED - 5},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(move_ceiling_for(c.plan, c.fixed, c.left), c.ceiling) << c.plan << " " << c.left;
+}
+
+// Each pass of a think gets at most what is left of the ceiling, and a
+// quarter of that stays for the proof-number check of its move.
+TEST(MoveCeiling, PassBudgets) {
+    struct Case {
+        int budget, remaining;
+        bool check;
+        int expected;
+    } cases[] = {
+        {100, 100, false, 100}, {100, 100, true, 75}, {100, 60, false, 60}, {50, 400, true, 50},
+        {66, 0, true, 0},       {66, -7, false, 0},  {999999, MOVE_UNLIMITED, true, 999999},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(pass_budget(c.budget, c.remaining, c.check), c.expected) << c.budget << " " << c.remaining;
+}
+
+// Move Overhead comes off a budget in whole centiseconds (rounded up),
+// leaving at least one.
+TEST(MoveCeiling, OverheadComesOffTheBudget) {
+    const int saved = move_overhead_ms;
+    struct Case {
+        int overhead_ms, cs, expected;
+    } cases[] = {{10, 100, 99}, {0, 100, 100}, {15, 100, 98}, {5000, 100, 1}, {10, 1, 1}};
+    for (const auto& c : cases) {
+        move_overhead_ms = c.overhead_ms;
+        EXPECT_EQ(less_overhead(c.cs), c.expected) << c.overhead_ms << " " << c.cs;
+    }
+    move_overhead_ms = saved;
+}
+
+// "st" keeps no new iteration after 70 % of its time; a UCI "movetime" is
+// spent to the end.
+TEST(MoveCeiling, UciMovetimeIsSpentInFull) {
+    fixed_move_time = 100;
+    uci_mode = 0;
+    EXPECT_DOUBLE_EQ(iteration_limit(100), 70);
+    uci_mode = 1;
+    EXPECT_DOUBLE_EQ(iteration_limit(99), 99);
+    fixed_move_time = 0;  // a UCI clock keeps the share
+    EXPECT_DOUBLE_EQ(iteration_limit(100), 70);
+    uci_mode = 0;
+}
+
+// A game played to move 150 on the modern plan: spending the hard limit on
+// every move never flags (in sudden death without increment, where every
+// move costs something, for 60 moves), and spending a little more than the
+// soft limit uses the increment (little is left) without flagging either.
+// Clocks in centiseconds; the overhead (10 ms) is spent on top of every move.
+TEST(ModernTimePlan, NeverFlagsAndSpendsTheIncrement) {
+    struct Control {
+        const char* name;
+        int base, increment, moves_per_control;
+        int most_left_at_end;  // after 150 moves at about the soft limit
+    } controls[] = {
+        {"10 s + 0.1 s", 1000, 10, 0, 100},  {"8 s + 0.8 s", 800, 80, 0, 400},
+        {"40 moves in 10 s", 1000, 0, 40, 1000}, {"1 s + 0.03 s", 100, 3, 0, 50},
+        {"5 min", 30000, 0, 0, 6000},         {"2 moves in 1 s", 100, 0, 2, 100},
+    };
+    const int overhead = 1;
+    for (const auto& c : controls) {
+        for (int greedy = 0; greedy < 2; greedy++) {
+            int left = c.base;
+            const int moves = greedy && !c.increment && !c.moves_per_control ? 60 : 150;
+            for (int move = 0; move < moves; move++) {
+                const int to_go = c.moves_per_control ? c.moves_per_control - move % c.moves_per_control : 0;
+                const TimePlan plan = modern_time_plan(left, c.increment, to_go, c.base, overhead);
+                ASSERT_GE(plan.soft, 1);
+                ASSERT_LE(plan.soft, plan.hard);
+                const int spent = greedy ? plan.hard : plan.soft + plan.soft / 4;
+                left -= (spent < plan.hard ? spent : plan.hard) + overhead;
+                ASSERT_GT(left, 0) << c.name << (greedy ? " at the hard limit" : "") << ", move " << move;
+                left += c.increment;
+                if (c.moves_per_control && to_go == 1) left += c.base;
+            }
+            if (!greedy && !c.moves_per_control) {
+                EXPECT_LE(left, c.most_left_at_end) << c.name;
+            }
+        }
+    }
+}
+
+// The soft limit grows with recent changes of the best move and with a
+// falling score, and shrinks for an obvious move.
+TEST(ModernTimePlan, FactorsFollowTheIterations) {
+    EXPECT_DOUBLE_EQ(modern_time_factor(0, 0, false), 1.0);
+    EXPECT_GT(modern_time_factor(1, 0, false), modern_time_factor(0.5, 0, false));
+    EXPECT_DOUBLE_EQ(modern_time_factor(5, 0, false), modern_time_factor(2, 0, false));  // capped
+    EXPECT_GT(modern_time_factor(0, 80, false), modern_time_factor(0, 20, false));
+    EXPECT_LT(modern_time_factor(0, -100, false), 1.0);
+    EXPECT_LT(modern_time_factor(0, 0, true), modern_time_factor(0, 0, false));
+    EXPECT_LE(modern_time_factor(100, 10000, false), 3.0);
+    EXPECT_GE(modern_time_factor(0, -10000, true), 0.4);
 }
 
 }  // namespace

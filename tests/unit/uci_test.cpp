@@ -32,6 +32,8 @@ protected:
     int saved_fd = -1, write_fd = -1;
     char* text = nullptr;
     size_t text_size = 0;
+    // The engine's other output of the last command (its "Time for move").
+    std::string log;
 
     void SetUp() override {
         reset_loop_state();
@@ -63,7 +65,7 @@ protected:
         uci_out = open_memstream(&text, &text_size);
         testing::internal::CaptureStdout();
         uci_command(line);
-        testing::internal::GetCapturedStdout();
+        log = testing::internal::GetCapturedStdout();
         std::fclose(uci_out);
         uci_out = stdout;
         std::string s(text, text_size);
@@ -435,6 +437,7 @@ TEST_F(Uci, ClockMapsOntoTheTimeAllocation) {
     EXPECT_EQ(tc_minutes, 5);
     EXPECT_EQ(tc_seconds, 0);
     EXPECT_EQ(tc_increment, 2);
+    EXPECT_EQ(tc_increment_cs, 200);
     EXPECT_EQ(time_left, 30000);
     EXPECT_EQ(opp_time_left, 30000);
     const int uci_budget = allocate_time();
@@ -448,6 +451,103 @@ TEST_F(Uci, ClockMapsOntoTheTimeAllocation) {
     EXPECT_EQ(time_left, 6000);
     time_bank = 0;  // what that search saved; every "go" starts without it
     EXPECT_EQ(allocate_time(), 6000 / 20 - 100);
+    // An increment below a second: whole seconds for the classic plan, the
+    // centiseconds for the modern one.
+    uci("go wtime 10000 btime 10000 winc 100 binc 100 depth 1");
+    EXPECT_EQ(tc_increment, 0);
+    EXPECT_EQ(tc_increment_cs, 10);
+}
+
+TEST_F(Uci, MoveOverheadOption) {
+    struct Case {
+        int protocol;
+        const char* line;
+        int expected;
+        const char* message;  // "" when applied
+    };
+    const Case cases[] = {
+        {FOR_UCI, "setoption name Move Overhead value 250", 250, ""},
+        {FOR_UCI, "setoption name move overhead value 0", 0, ""},
+        {FOR_UCI, "setoption name Move Overhead value 5000", 5000, ""},
+        {FOR_UCI, "setoption name Move Overhead value 5001", 5000, "Move Overhead takes a whole number from 0 to 5000"},
+        {FOR_UCI, "setoption name Move Overhead value -1", 5000, "Move Overhead takes a whole number"},
+        {FOR_UCI, "setoption name Move Overhead value 12ms", 5000, "Move Overhead takes a whole number"},
+        {FOR_UCI, "setoption name Move Overhead", 5000, "Move Overhead takes a whole number"},
+        {FOR_XBOARD, "option move overhead=40", 40, ""},
+        {FOR_XBOARD, "option move overhead=x", 40, "Error (Move Overhead takes a whole number from 0 to 5000, not 'x')"},
+        {FOR_XBOARD, "option move overhead=9999", 40, "Error (Move Overhead takes a whole number"},
+    };
+    for (const Case& c : cases) {
+        std::string answer;
+        if (c.protocol == FOR_UCI) {
+            answer = uci(c.line);
+        } else {
+            xboard_mode = 2;
+            answer = run_line(c.line);
+            xboard_mode = 0;
+        }
+        EXPECT_EQ(move_overhead_ms, c.expected) << c.line;
+        if (c.message[0]) {
+            EXPECT_NE(answer.find(c.message), std::string::npos) << c.line << "\n" << answer;
+        } else {
+            EXPECT_EQ(answer, "") << c.line;
+        }
+    }
+    EXPECT_NE(uci("uci").find("option name Move Overhead type spin default 40 min 0 max 5000\n"), std::string::npos);
+    move_overhead_ms = MOVE_OVERHEAD_DEFAULT;
+}
+
+// The budget printed by "Time for move : N" in the engine's log.
+int budget_in(const std::string& log) {
+    const size_t at = log.find("Time for move : ");
+    return at == std::string::npos ? -1 : std::atoi(log.c_str() + at + 16);
+}
+
+// Move Overhead comes off a "movetime" and off a clock's plan, in both
+// search profiles (the modern plan keeps it on the clock: its budget falls).
+TEST_F(Uci, MoveOverheadComesOffTheBudget) {
+    uci("setoption name OwnBook value false");
+    for (const char* profile : {"classic", "modern"}) {
+        SCOPED_TRACE(profile);
+        uci((std::string("setoption name Search value ") + profile).c_str());
+        uci("position startpos moves e2e4 e7e5");
+        struct Case {
+            const char* go;
+            int overhead_ms;
+        } cases[] = {{"go movetime 600 depth 1", 0}, {"go movetime 600 depth 1", 300},
+                     {"go wtime 60000 btime 60000 depth 1", 0}, {"go wtime 60000 btime 60000 depth 1", 300}};
+        int without = 0;
+        for (const Case& c : cases) {
+            move_overhead_ms = c.overhead_ms;
+            uci(c.go);
+            const int budget = budget_in(log);
+            if (c.overhead_ms == 0) {
+                without = budget;
+                EXPECT_GT(budget, 30) << c.go;
+            } else if (std::strstr(c.go, "movetime") || std::strcmp(profile, "classic") == 0) {
+                EXPECT_EQ(budget, without - 30) << c.go;
+            } else {
+                EXPECT_LT(budget, without) << c.go;
+            }
+        }
+    }
+    move_overhead_ms = MOVE_OVERHEAD_DEFAULT;
+    uci("setoption name Search value classic");
+}
+
+// Under "go ... searchmoves" the proof-number search is left out, the check
+// of the chosen move too: every move loses here, yet nothing is refuted
+// and one of the given moves is played.
+TEST_F(Uci, SearchmovesLeaveOutTheProofNumberCheck) {
+    uci("setoption name OwnBook value false");
+    uci("setoption name UCI_Variant value suicide");
+    uci("position fen rn6/8/8/8/8/8/8/6NR w - - 0 1");
+    const std::string answer = uci("go depth 3 searchmoves h1h7 h1h6");
+    EXPECT_EQ(answer.find("refuted"), std::string::npos) << answer;
+    EXPECT_EQ(log.find("P: "), std::string::npos) << log;
+    const std::string best = best_of(answer);
+    EXPECT_TRUE(best == "h1h7" || best == "h1h6") << answer;
+    uci("setoption name UCI_Variant value chess");
 }
 
 }  // namespace

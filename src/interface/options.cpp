@@ -7,6 +7,7 @@
 
 #include "book/textbook.h"
 #include "eval/eval.h"
+#include "eval/nnue.h"
 #include "interface/commands.h"
 #include "interface/config.h"
 #include "position/board.h"
@@ -103,6 +104,13 @@ int set_tables(const char* value) {
     return stb_loaded;
 }
 
+const char* nnue_value() { return check_text(use_nnue); }
+int set_nnue(const char* value) {
+    use_nnue = std::strcmp(value, "true") == 0;
+    nnue_sync();
+    return 1;
+}
+
 // ---- checking a value against the row ----
 
 bool same_nocase(const char* a, const char* b) { return compare_nocase(a, b) == 0; }
@@ -165,6 +173,7 @@ const EngineOption ENGINE_OPTIONS[] = {
     {"Learning", OPTION_CHECK, FOR_UCI | FOR_XBOARD, 0, 0, "", learning_value, set_learning},
     {"SuicideTables", OPTION_CHECK, FOR_UCI | FOR_XBOARD, 0, 0, "", tables_value, set_tables},
     {"Search", OPTION_COMBO, FOR_UCI | FOR_XBOARD, 0, 0, "classic modern", search_profile_name, set_search_profile},
+    {"UseNNUE", OPTION_CHECK, FOR_UCI | FOR_XBOARD, 0, 0, "", nnue_value, set_nnue},
 };
 const int ENGINE_OPTION_COUNT = static_cast<int>(sizeof ENGINE_OPTIONS / sizeof ENGINE_OPTIONS[0]);
 

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "eval/eval.h"
+#include "eval/nnue.h"
 #include "partner/partner.h"
 #include "position/attacks.h"
 #include "position/board.h"
@@ -39,6 +40,8 @@ int set_search_profile(const char* name) {
     if (!std::strcmp(name, "classic")) search_profile = PROFILE_CLASSIC;
     else if (!std::strcmp(name, "modern")) search_profile = PROFILE_MODERN;
     else return 0;
+    nnue_profile = search_profile == PROFILE_MODERN;
+    nnue_sync();
     return 1;
 }
 

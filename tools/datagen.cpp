@@ -73,7 +73,7 @@ Record encode(int score) {
     Record r{};
     int n = 0;
     for (int sq = 0; sq < 64; sq++) {
-        const int p = board[square_of(sq % 8, sq / 8 + 1)];
+        const int p = board[square_of(sq % 8 + 1, sq / 8 + 1)];
         if (p == EMPTY || p == FRAME || n >= 32) continue;
         r.occupancy |= uint64_t{1} << sq;
         const int code = (is_white_piece(p) ? 0 : 6) + kind_of(p);
@@ -112,7 +112,7 @@ int legal_moves(Move* out) {
 bool bare_material() {
     int minors = 0;
     for (int sq = 0; sq < 64; sq++) {
-        const int p = board[square_of(sq % 8, sq / 8 + 1)];
+        const int p = board[square_of(sq % 8 + 1, sq / 8 + 1)];
         if (p == EMPTY || p == FRAME) continue;
         const int k = kind_of(p);
         if (k == 5) continue;

@@ -60,7 +60,7 @@ inline int feature_of(int pi, int sq, int persp) {
 
 inline const int16_t* row_of(int feature) { return net.feature + static_cast<size_t>(feature) * net.hidden; }
 
-inline const int* rank_start(int r) { return &board[square_of(0, r + 1)]; }
+inline const int* rank_start(int r) { return &board[square_of(1, r + 1)]; }
 
 // ---- kernels: written for the compiler to vectorise, built twice ----
 

@@ -254,6 +254,7 @@ int refuse(char* why, const char* path, const char* reason) {
 }  // namespace
 
 int nnue_load(const char* path, Variant v, char* why) {
+    load_tried = 1;
     FILE* f = std::fopen(path, "rb");
     if (!f) return refuse(why, path, std::strerror(errno));
     std::vector<unsigned char> bytes;
@@ -304,7 +305,6 @@ int nnue_load(const char* path, Variant v, char* why) {
     for (size_t i = 0; i < 2 * hidden; i++) net.out[i] = read_i16(q + 2 * (rows + hidden + i));
     net.out_bias = out_bias;
     loaded = 1;
-    load_tried = 1;
     nnue_reset_stack();
     nnue_sync();
     return 1;

@@ -49,7 +49,8 @@ extern int nnue_active;
 
 // Loads the network of rule set v from path. On success it replaces the
 // loaded one and 1 is returned; otherwise 0, the reason in why (which names
-// the file) and the loaded network unchanged.
+// the file) and the loaded network unchanged. After any call nnue_sync no
+// longer looks for the default file.
 int nnue_load(const char* path, Variant v, char* why);
 // Whether a network is loaded.
 int nnue_loaded();

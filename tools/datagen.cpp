@@ -3,7 +3,10 @@
 // and the game's result.
 //
 // Usage: kolvo_datagen OUT.bin [--games N] [--depth D] [--seed S]
-//                      [--openings FILE.epd] [--variant normal]
+//                      [--openings FILE.epd] [--net FILE.nnue] [--variant normal]
+//
+// Without --net the modern profile evaluates by hand; with it, by that
+// network (the next generation's data).
 //
 // Each game starts from the start position or (half the games, when an EPD
 // file is given) a line of it, followed by random legal plies (8 or 9 from the
@@ -32,6 +35,7 @@
 
 #include "eval/crazyhouse.h"
 #include "eval/eval.h"
+#include "eval/nnue.h"
 #include "interface/game.h"
 #include "position/attacks.h"
 #include "position/board.h"
@@ -260,7 +264,7 @@ size_t play_game(std::mt19937_64& rng, const std::vector<std::string>& epd, int 
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: kolvo_datagen OUT.bin [--games N] [--depth D] [--seed S] [--openings FILE]\n");
+        std::fprintf(stderr, "usage: kolvo_datagen OUT.bin [--games N] [--depth D] [--seed S] [--openings FILE] [--net FILE]\n");
         return 2;
     }
     const char* out_path = argv[1];
@@ -268,11 +272,13 @@ int main(int argc, char** argv) {
     int depth = 7;
     uint64_t seed = 1;
     const char* openings = nullptr;
+    const char* net = nullptr;
     for (int i = 2; i + 1 < argc; i += 2) {
         if (!std::strcmp(argv[i], "--games")) games = std::atol(argv[i + 1]);
         else if (!std::strcmp(argv[i], "--depth")) depth = std::atoi(argv[i + 1]);
         else if (!std::strcmp(argv[i], "--seed")) seed = std::strtoull(argv[i + 1], nullptr, 10);
         else if (!std::strcmp(argv[i], "--openings")) openings = argv[i + 1];
+        else if (!std::strcmp(argv[i], "--net")) net = argv[i + 1];
         else if (std::strcmp(argv[i], "--variant") || std::strcmp(argv[i + 1], "normal")) {
             std::fprintf(stderr, "kolvo_datagen: unknown argument %s %s\n", argv[i], argv[i + 1]);
             return 2;
@@ -289,6 +295,12 @@ int main(int argc, char** argv) {
         return 2;
     }
     // The search's own lines go nowhere.
+    char why[NNUE_REASON_SIZE] = "";
+    // Any load decides: without --net no network is looked for.
+    if (!nnue_load(net ? net : "", NORMAL, why) && net) {
+        std::fprintf(stderr, "kolvo_datagen: %s\n", why);
+        return 2;
+    }
     if (!std::freopen("/dev/null", "w", stdout)) return 2;
     init_zobrist();
     init_zh_tables();

@@ -335,7 +335,7 @@ int main(int argc, char** argv) {
         std::printf("\n");
     }
     if (search_profile == PROFILE_MODERN)
-        std::printf("network: %s\n", have_net ? net_path.c_str() : net_why);
+        std::printf("network: %s (%s kernels)\n", have_net ? net_path.c_str() : net_why, nnue_kernel_name());
     std::printf("%ssignature: nodes %ld qnodes %ld moves %08x\n", search_profile == PROFILE_MODERN ? "modern " : "", sig_nodes, sig_qnodes, static_cast<unsigned>(sig_moves));
     std::printf("%s\n", summary.c_str());
     return 0;

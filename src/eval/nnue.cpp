@@ -6,6 +6,10 @@
 #include <cstring>
 #include <vector>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include "position/board.h"
 
 int use_nnue = 1;
@@ -116,21 +120,40 @@ __attribute__((target("avx2"))) void copy_add_sub_avx2(int16_t* out, const int16
                                                        const int16_t* const* subs, int ns, int h) {
     copy_add_sub_body(out, base, adds, na, subs, ns, h);
 }
+// Clipped sums times weights, 16 at a time, added in pairs by vpmaddwd.
 __attribute__((target("avx2"))) int32_t output_avx2(const int16_t* us, const int16_t* them, const int16_t* w,
                                                     int qa, int h) {
-    return output_body(us, them, w, qa, h);
+    if (h % 16 != 0) return output_body(us, them, w, qa, h);
+    const __m256i zero = _mm256_setzero_si256(), top = _mm256_set1_epi16(static_cast<int16_t>(qa));
+    __m256i sum = _mm256_setzero_si256();
+    for (int half = 0; half < 2; half++) {
+        const int16_t* a = half ? them : us;
+        const int16_t* wh = w + half * h;
+        for (int i = 0; i < h; i += 16) {
+            __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a + i));
+            v = _mm256_min_epi16(_mm256_max_epi16(v, zero), top);
+            const __m256i k = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(wh + i));
+            sum = _mm256_add_epi32(sum, _mm256_madd_epi16(v, k));
+        }
+    }
+    const __m128i s4 = _mm_add_epi32(_mm256_castsi256_si128(sum), _mm256_extracti128_si256(sum, 1));
+    const __m128i s2 = _mm_add_epi32(s4, _mm_shuffle_epi32(s4, 0x4e));
+    const __m128i s1 = _mm_add_epi32(s2, _mm_shuffle_epi32(s2, 0xb1));
+    return _mm_cvtsi128_si32(s1);
 }
 #endif
 
-Kernels choose_kernels() {
+Kernels choose_kernels(int allow_fast) {
 #ifdef KOLVO_NNUE_AVX2
     __builtin_cpu_init();
-    if (__builtin_cpu_supports("avx2")) return {copy_add_sub_avx2, output_avx2, "avx2"};
+    if (allow_fast && __builtin_cpu_supports("avx2")) return {copy_add_sub_avx2, output_avx2, "avx2"};
+#else
+    (void)allow_fast;
 #endif
     return {copy_add_sub_generic, output_generic, "generic"};
 }
 
-const Kernels kernels = choose_kernels();
+Kernels kernels = choose_kernels(1);
 
 // ---- accumulators ----
 
@@ -348,3 +371,5 @@ int nnue_accumulator_is_fresh() {
 }
 
 const char* nnue_kernel_name() { return kernels.name; }
+
+void nnue_choose_kernels(int allow_fast) { kernels = choose_kernels(allow_fast); }

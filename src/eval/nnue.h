@@ -73,5 +73,8 @@ int nnue_evaluate_fresh();
 int nnue_accumulator_is_fresh();
 // Marks every stack entry stale.
 void nnue_reset_stack();
-// "avx2" or "generic": the kernels chosen for this processor.
+// "avx2" or "generic": the kernels in use.
 const char* nnue_kernel_name();
+// Chooses the fastest kernels the processor runs (the start-up choice), or
+// with allow_fast 0 the generic ones.
+void nnue_choose_kernels(int allow_fast);

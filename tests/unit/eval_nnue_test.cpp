@@ -90,22 +90,26 @@ protected:
     }
 };
 
+// Both kernel sets (the generic one and the processor's fastest).
 TEST_F(NnueTest, IntegerScoresEqualTheTrainersReference) {
-    std::ifstream f(FIXTURE_DIR + "fixture_expected.txt");
-    std::string line;
-    int cases = 0;
-    while (std::getline(f, line)) {
-        if (line.empty() || line[0] == '#') continue;
-        const size_t bar = line.find('|');
-        ASSERT_NE(bar, std::string::npos) << line;
-        const std::string fen = line.substr(0, bar);
-        const int expected = std::stoi(line.substr(bar + 1));
-        at_root(fen.c_str());
-        EXPECT_EQ(nnue_evaluate(), expected) << fen;
-        EXPECT_EQ(nnue_evaluate_fresh(), expected) << fen;
-        cases++;
+    for (int fast = 0; fast < 2; fast++) {
+        nnue_choose_kernels(fast);
+        std::ifstream f(FIXTURE_DIR + "fixture_expected.txt");
+        std::string line;
+        int cases = 0;
+        while (std::getline(f, line)) {
+            if (line.empty() || line[0] == '#') continue;
+            const size_t bar = line.find('|');
+            ASSERT_NE(bar, std::string::npos) << line;
+            const std::string fen = line.substr(0, bar);
+            const int expected = std::stoi(line.substr(bar + 1));
+            at_root(fen.c_str());
+            EXPECT_EQ(nnue_evaluate(), expected) << nnue_kernel_name() << ": " << fen;
+            EXPECT_EQ(nnue_evaluate_fresh(), expected) << nnue_kernel_name() << ": " << fen;
+            cases++;
+        }
+        EXPECT_GE(cases, 5);
     }
-    EXPECT_GE(cases, 5);
 }
 
 // Walks random trees (a few children per node, so that entries are also

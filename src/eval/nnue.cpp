@@ -36,6 +36,7 @@ struct Net {
 Net net;
 int loaded;
 int load_tried;
+int load_held;
 
 // acc[0] from white's perspective, acc[1] from black's; placement holds the
 // piece codes of a1..h8 it was computed for.
@@ -342,13 +343,18 @@ void nnue_unload() {
 
 void nnue_sync() {
     const int wanted = use_nnue && nnue_profile;
-    if (wanted && !loaded && !load_tried) {
+    if (wanted && !loaded && !load_tried && !load_held) {
         load_tried = 1;
         char why[NNUE_REASON_SIZE];
         if (!nnue_load(NNUE_NORMAL_FILE, NORMAL, why))
             std::printf("Cannot use the %s; the modern profile evaluates by hand.\n", why);
     }
     nnue_active = wanted && loaded;
+}
+
+void nnue_hold_loading(int hold) {
+    load_held = hold;
+    if (!hold) nnue_sync();
 }
 
 void nnue_reset_stack() {

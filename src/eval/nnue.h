@@ -63,6 +63,10 @@ void nnue_unload();
 // stays in use.
 void nnue_sync();
 
+// While held, nnue_sync does not look for the default file; releasing
+// the hold syncs.
+void nnue_hold_loading(int hold);
+
 // The network's score of the current position for the side to move (a
 // network must be loaded).
 int nnue_evaluate();

@@ -1,6 +1,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "eval/nnue.h"
 #include "interface/game.h"
 #include "platform/datadir.h"
 #include "search/search.h"
@@ -24,6 +25,8 @@ void print_usage(FILE* out) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // The network is looked for in the working directory, once it is chosen.
+    nnue_hold_loading(1);
     if (argc == 3 && std::strcmp(argv[1], "--search") == 0) {
         if (!set_search_profile(argv[2])) {
             std::fprintf(stderr, "kolvo: unknown search profile '%s' (classic or modern)\n", argv[2]);
@@ -47,5 +50,6 @@ int main(int argc, char** argv) {
     }
     enter_data_dir();
     startup();
+    nnue_hold_loading(0);
     command_loop();
 }

@@ -12,7 +12,8 @@
 // profile, "--depth-nodes" prints the nodes searched up to each depth (for the
 // effective branching factor). The signature line ("modern signature:" for
 // that profile) sums the node counts, quiescence counts and chosen moves: it
-// changes exactly when the searches do.
+// changes exactly when the searches do. The modern profile evaluates normal
+// chess with data/normal.nnue when that file loads (a line says which).
 #include <fcntl.h>
 #include <sched.h>
 #include <unistd.h>
@@ -30,6 +31,7 @@
 
 #include "eval/crazyhouse.h"
 #include "eval/eval.h"
+#include "eval/nnue.h"
 #include "interface/game.h"
 #include "interface/options.h"
 #include "partner/partner.h"
@@ -207,6 +209,10 @@ int main(int argc, char** argv) {
     const char* only = nullptr;
     const char* positions = nullptr;
     char why[OPTION_REASON_SIZE];
+    // The modern profile evaluates with the shipped network when there is one.
+    char net_why[NNUE_REASON_SIZE];
+    const std::string net_path = std::string(KOLVO_SOURCE_DIR) + "/data/" + NNUE_NORMAL_FILE;
+    const int have_net = nnue_load(net_path.c_str(), NORMAL, net_why);
     for (int i = 1; i < argc; i++)
         if (!std::strcmp(argv[i], "--own")) own_only = 1;
         else if (!std::strcmp(argv[i], "--depth-nodes")) depth_nodes = 1;
@@ -331,6 +337,8 @@ int main(int argc, char** argv) {
         }
         std::printf("\n");
     }
+    if (search_profile == PROFILE_MODERN)
+        std::printf("network: %s (%s kernels)\n", have_net ? net_path.c_str() : net_why, nnue_kernel_name());
     std::printf("%ssignature: nodes %ld qnodes %ld moves %08x\n", search_profile == PROFILE_MODERN ? "modern " : "", sig_nodes, sig_qnodes, static_cast<unsigned>(sig_moves));
     std::printf("%s\n", summary.c_str());
     return 0;

@@ -8,6 +8,7 @@
 
 #include "eval/crazyhouse.h"
 #include "eval/losers.h"
+#include "eval/nnue.h"
 #include "eval/normal.h"
 #include "eval/suicide.h"
 #include "platform/memory.h"
@@ -42,6 +43,7 @@ void reset_pawn_cache() {
 }
 
 int eval() {
+    if (nnue_active && variant == NORMAL) return nnue_evaluate();
     int s;
     switch (variant) {
         case NORMAL: s = normal_eval(); break;

@@ -215,7 +215,7 @@ const char* const HELP_LINES[] = {
     "  fritz              from now on 'new' keeps the tables and the books",
     "Settings",
     "  memory <MB>        size the hash tables and the evaluation cache together",
-    "  option <name>=<v>  set OwnBook, Learning, SuicideTables, Search, MultiPV",
+    "  option <name>=<v>  set OwnBook, Learning, SuicideTables, Search, MultiPV, UseNNUE",
     "  search [profile]   show or choose the search profile: classic or modern",
     "Interface and bughouse",
     "  xboard / protover  switch to the xboard protocol",

@@ -1,6 +1,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "eval/nnue.h"
 #include "interface/game.h"
 #include "interface/options.h"
 #include "platform/datadir.h"
@@ -30,6 +31,8 @@ void print_usage(FILE* out) {
 
 int main(int argc, char** argv) {
     set_default_settings();
+    // The network is looked for in the working directory, once it is chosen.
+    nnue_hold_loading(1);
     if (argc == 3 && std::strcmp(argv[1], "--search") == 0) {
         char why[OPTION_REASON_SIZE];
         if (!set_engine_option(FOR_UCI | FOR_XBOARD, "Search", argv[2], why)) {
@@ -57,5 +60,6 @@ int main(int argc, char** argv) {
     if (!input_is_terminal(stdin)) hold_standard_output();
     enter_data_dir();
     startup();
+    nnue_hold_loading(0);
     command_loop();
 }

@@ -7,6 +7,7 @@
 
 #include "book/textbook.h"
 #include "eval/eval.h"
+#include "eval/nnue.h"
 #include "interface/commands.h"
 #include "interface/config.h"
 #include "position/board.h"
@@ -113,12 +114,21 @@ int set_tables(const char* value) {
 const char* search_value() { return search_profile_name(); }
 int set_search_option(const char* value) {
     search_profile = std::strcmp(value, "modern") == 0 ? PROFILE_MODERN : PROFILE_CLASSIC;
+    nnue_profile = search_profile == PROFILE_MODERN;
+    nnue_sync();
     return 1;
 }
 
 const char* overhead_value() { return number_text(move_overhead_ms); }
 int set_overhead(const char* value) {
     move_overhead_ms = std::atoi(value);
+    return 1;
+}
+
+const char* nnue_value() { return check_text(use_nnue); }
+int set_nnue(const char* value) {
+    use_nnue = std::strcmp(value, "true") == 0;
+    nnue_sync();
     return 1;
 }
 
@@ -194,6 +204,7 @@ const EngineOption ENGINE_OPTIONS[] = {
     {"Search", OPTION_COMBO, FOR_UCI | FOR_XBOARD, 0, 0, "classic modern", search_value, set_search_option, "classic"},
     {"Clear Hash", OPTION_BUTTON, FOR_UCI | FOR_XBOARD, 0, 0, "", no_value, clear_hash, nullptr},
     {"Move Overhead", OPTION_SPIN, FOR_UCI | FOR_XBOARD, 0, MOVE_OVERHEAD_MAX, "", overhead_value, set_overhead, "10"},
+    {"UseNNUE", OPTION_CHECK, FOR_UCI | FOR_XBOARD, 0, 0, "", nnue_value, set_nnue, "true"},
 };
 const int ENGINE_OPTION_COUNT = static_cast<int>(sizeof ENGINE_OPTIONS / sizeof ENGINE_OPTIONS[0]);
 

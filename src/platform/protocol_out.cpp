@@ -8,7 +8,13 @@
 #include <cerrno>
 #include <cstdlib>
 
+namespace {
+// The stream take_standard_output() returned, once it has been called.
+FILE* protocol_stream;
+}  // namespace
+
 FILE* take_standard_output() {
+    protocol_stream = stdout;
     std::fflush(stdout);
     const int out_fd = fileno(stdout);
     const int copy = dup(out_fd);
@@ -26,6 +32,7 @@ FILE* take_standard_output() {
     }
     close(null_fd);
     std::setvbuf(out, nullptr, _IOLBF, 0);
+    protocol_stream = out;
     return out;
 }
 
@@ -79,6 +86,12 @@ void print_file_problem(const char* format, ...) {
     va_start(args, format);
     std::vsnprintf(text, sizeof text, format, args);
     va_end(args);
+    // Once the protocol has its own stream, standard output goes nowhere.
+    if (protocol_stream && protocol_stream != stdout) {
+        std::fprintf(protocol_stream, "info string %s\n", text);
+        std::fflush(protocol_stream);
+        return;
+    }
     std::printf("%s\n", text);
     if (held_file && kept_problem_count < KEPT_PROBLEMS)
         std::snprintf(kept_problems[kept_problem_count++], PROBLEM_TEXT_SIZE, "%s", text);

@@ -13,8 +13,9 @@ FILE* take_standard_output();
 // file instead, until release_held_output(); at exit it is shown. Nothing
 // happens when it cannot be kept (the output then goes out as usual).
 void hold_standard_output();
-// A start-up message about a file that could not be used: printed as any
-// output, and kept so that a hold ended without showing still tells it.
+// A message about a file that could not be used: printed as any output,
+// and kept so that a hold ended without showing still tells it; once the
+// protocol stream is taken, sent there as an "info string" line.
 void print_file_problem(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // Ends the hold: with show, the kept output is written to standard output
 // first; without, it is dropped but for the file problems, sent as

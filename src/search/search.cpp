@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "eval/eval.h"
+#include "eval/nnue.h"
 #include "partner/partner.h"
 #include "position/attacks.h"
 #include "position/board.h"

@@ -17,6 +17,7 @@
 #include "search/tt.h"
 #include "stb/stb.h"
 #include "search/search.h"
+#include "search/strength.h"
 
 int pending_hash_mb;
 
@@ -103,6 +104,18 @@ int set_tables(const char* value) {
     return stb_loaded;
 }
 
+const char* limit_strength_value() { return check_text(strength_limited); }
+int set_limit_strength(const char* value) {
+    strength_limited = std::strcmp(value, "true") == 0;
+    return 1;
+}
+
+const char* elo_value() { return number_text(strength_elo); }
+int set_elo(const char* value) {
+    strength_elo = std::atoi(value);
+    return 1;
+}
+
 // ---- checking a value against the row ----
 
 bool same_nocase(const char* a, const char* b) { return compare_nocase(a, b) == 0; }
@@ -165,6 +178,8 @@ const EngineOption ENGINE_OPTIONS[] = {
     {"Learning", OPTION_CHECK, FOR_UCI | FOR_XBOARD, 0, 0, "", learning_value, set_learning},
     {"SuicideTables", OPTION_CHECK, FOR_UCI | FOR_XBOARD, 0, 0, "", tables_value, set_tables},
     {"Search", OPTION_COMBO, FOR_UCI | FOR_XBOARD, 0, 0, "classic modern", search_profile_name, set_search_profile},
+    {"UCI_LimitStrength", OPTION_CHECK, FOR_UCI | FOR_XBOARD, 0, 0, "", limit_strength_value, set_limit_strength},
+    {"UCI_Elo", OPTION_SPIN, FOR_UCI | FOR_XBOARD, STRENGTH_ELO_MIN, STRENGTH_ELO_MAX, "", elo_value, set_elo},
 };
 const int ENGINE_OPTION_COUNT = static_cast<int>(sizeof ENGINE_OPTIONS / sizeof ENGINE_OPTIONS[0]);
 

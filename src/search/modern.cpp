@@ -16,6 +16,7 @@
 #include "search/ordering.h"
 #include "search/qsearch.h"
 #include "search/search.h"
+#include "search/strength.h"
 #include "search/tt.h"
 #include "stb/stb.h"
 
@@ -198,7 +199,10 @@ int search_child(int alpha, int beta, int depth) {
 }
 
 int search_modern(int alpha, int beta, int depth, int is_null) {
-    if ((node_count & CHECK_INTERVAL_MASK) == 0 && check_time_and_input()) return 0;
+    // (A strength limit's node cap is checked where it falls.)
+    if (((node_count & CHECK_INTERVAL_MASK) == 0 || (strength_node_cap > 0 && node_count >= next_check)) &&
+        check_time_and_input())
+        return 0;
 
     pv_len[ply] = ply;
     if (is_draw()) return 0;

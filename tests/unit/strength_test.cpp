@@ -163,7 +163,9 @@ TEST_F(Strength, LimitedSearchesPlayLegalMovesWithinTheCap) {
                 const std::string where = std::string(profile) + " " + std::to_string(elo) + " " + (fen ? fen : "start");
                 EXPECT_TRUE(is_legal(s.move)) << where;
                 // Iteration 1 always completes; past it the cap holds to a few nodes.
-                if (s.depth > 1) EXPECT_LE(s.nodes, cap + 16) << where;
+                if (s.depth > 1) {
+                    EXPECT_LE(s.nodes, cap + 16) << where;
+                }
             }
         }
     }

@@ -22,7 +22,7 @@ struct Anchor {
     int spread;
 };
 constexpr Anchor ANCHORS[] = {
-    {1200, 2000, 250, 100},       {1400, 10000, 1250, 60},        {1600, 20000, 2500, 50},
+    {1200, 2000, 250, 100},       {1400, 10000, 1250, 60},        {1600, 25000, 3125, 45},
     {1800, 170000, 21250, 20},    {1900, 2000000, 2000000, 0},    {2000, 2000000, 2000000, 0},
 };
 constexpr int ANCHOR_COUNT = static_cast<int>(sizeof ANCHORS / sizeof ANCHORS[0]);

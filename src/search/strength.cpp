@@ -13,21 +13,19 @@ long strength_node_cap;
 
 namespace {
 
-// The calibrated levels. The modern profile's tree goes deeper for its
-// nodes, so it has caps of its own. Ratings between two rows take the node
-// cap on a log scale and the spread on a linear one.
+// The calibrated levels (both profiles: the modern tree's depth for the
+// nodes does not make up for its pruning at these counts). Ratings between
+// two rows take the node cap on a log scale and the spread on a linear one.
 struct Anchor {
     int elo;
-    long classic_nodes, modern_nodes;
+    long nodes;
     int spread;
 };
 constexpr Anchor ANCHORS[] = {
-    {1200, 2000, 250, 100},       {1400, 10000, 1250, 60},        {1600, 25000, 3125, 45},
-    {1800, 170000, 21250, 20},    {1900, 2000000, 2000000, 0},    {2000, 2000000, 2000000, 0},
+    {1200, 2000, 100},   {1400, 10000, 60},     {1600, 25000, 45},
+    {1800, 170000, 20},  {1900, 2000000, 0},    {2000, 2000000, 0},
 };
 constexpr int ANCHOR_COUNT = static_cast<int>(sizeof ANCHORS / sizeof ANCHORS[0]);
-
-long anchor_nodes(const Anchor& a) { return search_profile == PROFILE_MODERN ? a.modern_nodes : a.classic_nodes; }
 
 int active;
 int bonus[MAX_MOVES];
@@ -46,19 +44,19 @@ uint64_t next_random() {
 }  // namespace
 
 StrengthLevel strength_level(int elo) {
-    if (elo <= ANCHORS[0].elo) return {anchor_nodes(ANCHORS[0]), ANCHORS[0].spread};
+    if (elo <= ANCHORS[0].elo) return {ANCHORS[0].nodes, ANCHORS[0].spread};
     for (int i = 1; i < ANCHOR_COUNT; i++) {
         const Anchor& a = ANCHORS[i - 1];
         const Anchor& b = ANCHORS[i];
         if (elo > b.elo) continue;
         const double t = static_cast<double>(elo - a.elo) / (b.elo - a.elo);
-        const double nodes = std::exp(std::log(static_cast<double>(anchor_nodes(a))) * (1 - t) +
-                                      std::log(static_cast<double>(anchor_nodes(b))) * t);
+        const double nodes = std::exp(std::log(static_cast<double>(a.nodes)) * (1 - t) +
+                                      std::log(static_cast<double>(b.nodes)) * t);
         const double spread = a.spread * (1 - t) + b.spread * t;
         return {std::lround(nodes), static_cast<int>(std::lround(spread))};
     }
     const Anchor& last = ANCHORS[ANCHOR_COUNT - 1];
-    return {anchor_nodes(last), last.spread};
+    return {last.nodes, last.spread};
 }
 
 void strength_begin_search() {

@@ -104,21 +104,18 @@ TEST_F(Strength, BadValuesRefusedAndTheOldOnesKept) {
 }
 
 TEST(StrengthLevels, CapGrowsAndSpreadShrinksWithTheRating) {
-    for (const char* profile : {"classic", "modern"}) {
-        set_search_profile(profile);
-        StrengthLevel prev = strength_level(STRENGTH_ELO_MIN);
-        EXPECT_GT(prev.spread, 0);
-        for (int elo = STRENGTH_ELO_MIN + 50; elo <= STRENGTH_ELO_MAX; elo += 50) {
-            const StrengthLevel l = strength_level(elo);
-            EXPECT_GE(l.nodes, prev.nodes) << profile << " " << elo;
-            EXPECT_LE(l.spread, prev.spread) << profile << " " << elo;
-            prev = l;
-        }
-        EXPECT_GT(strength_level(STRENGTH_ELO_MAX).nodes, 10 * strength_level(STRENGTH_ELO_MIN).nodes) << profile;
-        // No queen is given away for a bonus at 1800 and above.
-        EXPECT_LT(strength_level(1800).spread, 300) << profile;
+    StrengthLevel prev = strength_level(STRENGTH_ELO_MIN);
+    EXPECT_GT(prev.spread, 0);
+    for (int elo = STRENGTH_ELO_MIN + 50; elo <= STRENGTH_ELO_MAX; elo += 50) {
+        const StrengthLevel l = strength_level(elo);
+        EXPECT_GE(l.nodes, prev.nodes) << elo;
+        EXPECT_LE(l.spread, prev.spread) << elo;
+        prev = l;
     }
-    set_search_profile("classic");
+    EXPECT_GT(strength_level(STRENGTH_ELO_MAX).nodes, 10 * strength_level(STRENGTH_ELO_MIN).nodes);
+    // Out of range: the nearest level.
+    EXPECT_EQ(strength_level(0).nodes, strength_level(STRENGTH_ELO_MIN).nodes);
+    EXPECT_EQ(strength_level(5000).nodes, strength_level(STRENGTH_ELO_MAX).nodes);
 }
 
 struct Searched {

@@ -18,6 +18,7 @@
 #include "search/tt.h"
 #include "stb/stb.h"
 #include "search/search.h"
+#include "search/strength.h"
 
 int pending_hash_mb;
 
@@ -132,6 +133,18 @@ int set_nnue(const char* value) {
     return 1;
 }
 
+const char* limit_strength_value() { return check_text(strength_limited); }
+int set_limit_strength(const char* value) {
+    strength_limited = std::strcmp(value, "true") == 0;
+    return 1;
+}
+
+const char* elo_value() { return number_text(strength_elo); }
+int set_elo(const char* value) {
+    strength_elo = std::atoi(value);
+    return 1;
+}
+
 // ---- checking a value against the row ----
 
 bool same_nocase(const char* a, const char* b) { return compare_nocase(a, b) == 0; }
@@ -205,6 +218,8 @@ const EngineOption ENGINE_OPTIONS[] = {
     {"Clear Hash", OPTION_BUTTON, FOR_UCI | FOR_XBOARD, 0, 0, "", no_value, clear_hash, nullptr},
     {"Move Overhead", OPTION_SPIN, FOR_UCI | FOR_XBOARD, 0, MOVE_OVERHEAD_MAX, "", overhead_value, set_overhead, "10"},
     {"UseNNUE", OPTION_CHECK, FOR_UCI | FOR_XBOARD, 0, 0, "", nnue_value, set_nnue, "true"},
+    {"UCI_LimitStrength", OPTION_CHECK, FOR_UCI | FOR_XBOARD, 0, 0, "", limit_strength_value, set_limit_strength, "false"},
+    {"UCI_Elo", OPTION_SPIN, FOR_UCI | FOR_XBOARD, STRENGTH_ELO_MIN, STRENGTH_ELO_MAX, "", elo_value, set_elo, "1600"},
 };
 const int ENGINE_OPTION_COUNT = static_cast<int>(sizeof ENGINE_OPTIONS / sizeof ENGINE_OPTIONS[0]);
 

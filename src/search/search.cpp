@@ -19,6 +19,7 @@
 #include "search/node.h"
 #include "search/ordering.h"
 #include "search/qsearch.h"
+#include "search/strength.h"
 #include "search/timecontrol.h"
 #include "search/tt.h"
 #include "stb/stb.h"
@@ -173,6 +174,19 @@ void update_killers(int p, const Move& m) {
 
 int check_time_and_input() {
     next_check = node_count + CHECK_INTERVAL_MASK + 1;
+    // A node cap holds from iteration 2 on; past it, iteration 1 checks at
+    // every node, so that iteration 2 stops at its first.
+    if (strength_node_cap > 0) {
+        if (node_count >= strength_node_cap) {
+            if (iter_depth > 1) {
+                stop_search = 1;
+                return 1;
+            }
+            next_check = node_count + 1;
+        } else if (next_check > strength_node_cap) {
+            next_check = strength_node_cap;
+        }
+    }
     if (input_pending()) {
         stop_search = 1;
         return 1;

@@ -23,6 +23,7 @@
 #include "search/modern.h"
 #include "search/output.h"
 #include "search/search.h"
+#include "search/strength.h"
 #include "search/timecontrol.h"
 #include "search/tt.h"
 #include "search/ucisearch.h"
@@ -263,6 +264,27 @@ void name_root_move(Move* list, int i, int legal_started) {
     make_move(list, i);
 }
 
+// The bonus of the root move under search (strength limit; 0 without).
+int root_bonus_now;
+// Scores beyond this size (mates, table results) take no bonus.
+constexpr int BONUS_SCORE_LIMIT = 20000;
+
+int with_bonus(int score) { return score > -BONUS_SCORE_LIMIT && score < BONUS_SCORE_LIMIT ? score + root_bonus_now : score; }
+int without_bonus(int bound) {
+    const int b = bound - root_bonus_now;
+    return b > -BONUS_SCORE_LIMIT && b < BONUS_SCORE_LIMIT ? b : bound;
+}
+
+// The root's score of the made root move searched with the root's window
+// (alpha, beta): the child's score with the move's bonus.
+int root_child(int alpha, int beta, int d) {
+    if (root_bonus_now == 0) return -search_child(-beta, -alpha, d);
+    const int lo = without_bonus(alpha);
+    int hi = without_bonus(beta);
+    if (hi <= lo) hi = lo + 1;
+    return with_bonus(-search_child(-hi, -lo, d));
+}
+
 // Searches root move i (made) with the window; a first move (or an early
 // iteration) gets the full window, the others a null window first. Returns
 // its score; best and root_best_* follow the re-searches.
@@ -271,7 +293,7 @@ int search_root_move(Move* list, int i, int alpha, int beta, int d, int first, M
     int shows_lines = !quiet_root && !(post_thinking == 0 && xboard_mode != 0);
 
     if (first || iter_depth < 2) {
-        score = -search_child(-beta, -alpha, d);
+        score = root_child(alpha, beta, d);
         if (!stop_search && shows_lines && iter_depth >= 2) {
             if (score >= beta) {
                 copy_pv_to_root(list[i]);
@@ -285,7 +307,7 @@ int search_root_move(Move* list, int i, int alpha, int beta, int d, int first, M
             }
         }
     } else {
-        score = -search_child(-alpha - 1, -alpha, d);
+        score = root_child(alpha, alpha + 1, d);
         if (alpha < score && score < beta && !stop_search) {
             if (!quiet_root) print_fail_high_hint(score, &list[i]);
             Move kept_best = best;
@@ -295,7 +317,7 @@ int search_root_move(Move* list, int i, int alpha, int beta, int d, int first, M
                 root_best_score = score;
                 root_best_index = i;
             }
-            score = -search_child(-beta, -score, d);
+            score = root_child(score, beta, d);
             if (score > alpha && !stop_search) {
                 root_best_index = i;
                 root_fail_low = 0;
@@ -739,8 +761,9 @@ void announce(int score, double iter_seconds) {
 }
 
 void record_learning(int score) {
+    // A score with a root bonus is no measure of the position.
     if (game_result == RESULT_NONE && completed_depth >= LEARN_MIN_DEPTH && is_no_move(pn_move) &&
-        !pondering && variant != BUGHOUSE && root_best_index != -1)
+        !pondering && variant != BUGHOUSE && root_best_index != -1 && !strength_active())
         learn_position(score, root_best_index, completed_depth);
 }
 
@@ -840,6 +863,7 @@ Move root_search(int alpha, int beta, int depth) {
             check_at[2] = gives_check(list, i);
             int d = depth - 1;
 
+            root_bonus_now = strength_root_bonus(i);
             score = search_root_move(list, i, alpha, beta, d, first, best);
             if (score > root_best_score) {
                 if (!stop_search) {
@@ -888,6 +912,9 @@ Move think() {
 
         // Step 1. Statistics reset
         reset_statistics();
+
+        // Step 1b. Strength limit: node cap and root bonuses
+        strength_begin_search();
 
         // Step 2. Cancelled ponder or analysis, game already over
         if (auto m = cancelled_or_over()) return *m;

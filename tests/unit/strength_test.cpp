@@ -36,7 +36,7 @@ protected:
         strength_limited = 0;
         strength_elo = STRENGTH_ELO_DEFAULT;
         strength_node_cap = 0;
-        set_search_profile("classic");
+        choose_profile("classic");
         max_depth = 40;
     }
 };
@@ -149,7 +149,7 @@ TEST_F(Strength, LimitedSearchesPlayLegalMovesWithinTheCap) {
     };
     strength_limited = 1;
     for (const char* profile : {"classic", "modern"}) {
-        set_search_profile(profile);
+        choose_profile(profile);
         for (int elo : {1200, 1500, 1700}) {
             strength_elo = elo;
             const long cap = strength_level(elo).nodes;
@@ -204,7 +204,7 @@ TEST_F(Strength, NoQueenLeftHangingFrom1800) {
     // covered by a pawn, the knight, the bishop or the queen.
     const char* fen = "r1bqkbnr/pppp1ppp/2n5/4p3/3Q4/8/PPP2PPP/RNB1KBNR w KQkq - 0 4";
     for (const char* profile : {"classic", "modern"}) {
-        set_search_profile(profile);
+        choose_profile(profile);
         for (int elo : {1800, 2000}) {
             for (uint64_t seed = 1; seed <= 4; seed++) {
                 setup(NORMAL, fen);
@@ -226,7 +226,7 @@ TEST_F(Strength, NoQueenLeftHangingFrom1800) {
 TEST_F(Strength, OffLeavesNodeCountsUnchanged) {
     const char* fen = "r1bqkb1r/pppp1ppp/2n2n2/4p2Q/2B1P3/8/PPPP1PPP/RNB1K1NR w KQkq - 4 4";
     for (const char* profile : {"classic", "modern"}) {
-        set_search_profile(profile);
+        choose_profile(profile);
         setup(NORMAL, fen);
         const Outcome before = think_to_depth(6);
         // A limited search in between, then the limit off at another rating.

@@ -14,6 +14,7 @@
 #include "interface/options.h"
 #include "interface/uci.h"
 #include "loop_fixture.h"
+#include "stdin_pipe.h"
 #include "search_setup.h"
 #include "search/think.h"
 #include "search/ucisearch.h"
@@ -24,26 +25,17 @@ namespace {
 // search polls), UCI lines are collected apart from the rest.
 class MultiPv : public ::testing::Test {
 protected:
-    int saved_fd = -1, write_fd = -1;
+    StdinPipe input;
+    int write_fd = -1;
 
     void SetUp() override {
         reset_loop_state();
-        int p[2];
-        ASSERT_EQ(pipe(p), 0);
-        std::fflush(stdin);
-        saved_fd = dup(0);
-        ASSERT_GE(dup2(p[0], 0), 0);
-        close(p[0]);
-        write_fd = p[1];
-        std::setvbuf(stdin, nullptr, _IONBF, 0);
-        std::clearerr(stdin);
+        ASSERT_TRUE(input.open());
+        write_fd = input.write_fd;
         books_enabled = 0;
     }
     void TearDown() override {
-        close(write_fd);
-        dup2(saved_fd, 0);
-        close(saved_fd);
-        std::clearerr(stdin);
+        input.close();
         uci_mode = 0;
         uci_out = stdout;
         multi_pv = 1;

@@ -12,6 +12,7 @@
 #include "search/search.h"
 #include "search/think.h"
 #include "search/timecontrol.h"
+#include "stdin_pipe.h"
 
 namespace {
 
@@ -19,29 +20,18 @@ namespace {
 // test; the test writes what the interface would send.
 class PipedInput : public ::testing::Test {
 protected:
-    int saved_fd = -1;
+    StdinPipe input;
     int write_fd = -1;
 
     void SetUp() override {
-        int p[2];
-        ASSERT_EQ(pipe(p), 0);
-        std::fflush(stdin);
-        saved_fd = dup(0);
-        ASSERT_GE(saved_fd, 0);
-        ASSERT_GE(dup2(p[0], 0), 0);
-        close(p[0]);
-        write_fd = p[1];
-        std::setvbuf(stdin, nullptr, _IONBF, 0);
-        std::clearerr(stdin);
+        ASSERT_TRUE(input.open());
+        write_fd = input.write_fd;
         xboard_mode = 1;
         pondering = 0;
         variant = NORMAL;
     }
     void TearDown() override {
-        if (write_fd >= 0) close(write_fd);
-        dup2(saved_fd, 0);
-        close(saved_fd);
-        std::clearerr(stdin);
+        input.close();
         xboard_mode = 0;
         pondering = 0;
         variant = NORMAL;
@@ -195,7 +185,7 @@ TEST_F(PipedInput, DotPrintsStatusLine) {
 // end by itself (pondering, analysis). A search for a move completes, and
 // the loop then reads the end.
 TEST_F(PipedInput, EndOfInputEndsOnlyEndlessSearches) {
-    close(write_fd);
+    input.close_writer();
     write_fd = -1;
     struct Case {
         Variant v;

@@ -10,21 +10,6 @@
 
 namespace {
 
-// The move is one of the position's legal moves.
-bool is_legal(const Move& m) {
-    Move list[MAX_MOVES];
-    const int checked = in_check();
-    const int count = gen_rule_moves(list, checked);
-    for (int i = 0; i < count; i++) {
-        if (!same_move(list[i], m)) continue;
-        make_move(list, i);
-        const int ok = check_legal(list, i, checked);
-        unmake_move(list, i);
-        if (ok) return true;
-    }
-    return false;
-}
-
 class ModernSearch : public ::testing::Test {
 protected:
     void SetUp() override {

@@ -10,6 +10,8 @@
 #include "interface/options.h"
 #include "partner/partner.h"
 #include "position/attacks.h"
+#include "position/makemove.h"
+#include "position/movegen.h"
 #include "position_setup.h"
 #include "search/search.h"
 #include "search/think.h"
@@ -20,6 +22,21 @@ constexpr int TEST_TT_SIZE = 1 << 16;
 
 // Chooses the search profile as the option Search does: 1 when the name is
 // taken, else 0 with the reason in why (when given).
+// The move is one of the position's legal moves.
+inline bool is_legal(const Move& m) {
+    Move list[MAX_MOVES];
+    const int checked = in_check();
+    const int count = gen_rule_moves(list, checked);
+    for (int i = 0; i < count; i++) {
+        if (!same_move(list[i], m)) continue;
+        make_move(list, i);
+        const int ok = check_legal(list, i, checked);
+        unmake_move(list, i);
+        if (ok) return true;
+    }
+    return false;
+}
+
 inline int choose_profile(const char* name, char* why = nullptr) {
     char reason[OPTION_REASON_SIZE];
     return set_engine_option(FOR_UCI | FOR_XBOARD, "Search", name, why ? why : reason);

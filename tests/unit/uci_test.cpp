@@ -15,6 +15,7 @@
 #include "interface/options.h"
 #include "interface/uci.h"
 #include "loop_fixture.h"
+#include "stdin_pipe.h"
 #include "position/board.h"
 #include "position/holdings.h"
 #include "position/notation.h"
@@ -29,7 +30,8 @@ namespace {
 // engine's other output.
 class Uci : public ::testing::Test {
 protected:
-    int saved_fd = -1, write_fd = -1;
+    StdinPipe input;
+    int write_fd = -1;
     char* text = nullptr;
     size_t text_size = 0;
     // The engine's other output of the last command (its "Time for move").
@@ -37,22 +39,12 @@ protected:
 
     void SetUp() override {
         reset_loop_state();
-        int p[2];
-        ASSERT_EQ(pipe(p), 0);
-        std::fflush(stdin);
-        saved_fd = dup(0);
-        ASSERT_GE(dup2(p[0], 0), 0);
-        close(p[0]);
-        write_fd = p[1];
-        std::setvbuf(stdin, nullptr, _IONBF, 0);
-        std::clearerr(stdin);
+        ASSERT_TRUE(input.open());
+        write_fd = input.write_fd;
         uci_begin();
     }
     void TearDown() override {
-        close(write_fd);
-        dup2(saved_fd, 0);
-        close(saved_fd);
-        std::clearerr(stdin);
+        input.close();
         uci_mode = 0;
         uci_out = stdout;
         reset_loop_state();

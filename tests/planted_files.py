@@ -89,9 +89,10 @@ def victim_intact(work):
 def fifos(engine):
     def body(work):
         os.mkdir(os.path.join(work, "stb"))
-        for name in ("kolvo.rc", "normal.opn", "stb/2pieces.bin", "standard.lrn", "games.epd", "games.pgn"):
+        for name in ("kolvo.rc", "normal.opn", "stb/2pieces.bin", "standard.lrn", "games.epd", "games.pgn",
+                     "normal.nnue"):
             os.mkfifo(os.path.join(work, name))
-        out, status = run(engine, work, "xboard\nnew\ntest\ngames.epd\n1\nbook\ngames.pgn\nquit\n")
+        out, status = run(engine, work, "xboard\nnew\noption Search=modern\ntest\ngames.epd\n1\nbook\ngames.pgn\nquit\n")
         check(out is not None, "FIFOs in place of the data files hang the engine")
         if out is None:
             return
@@ -100,7 +101,8 @@ def fifos(engine):
                      "stb/2pieces.bin is a FIFO: suicide endgame tables not loaded.",
                      "The standard learn file standard.lrn is a FIFO: not used.",
                      'Cannot open EPD testsuite "games.epd": it is a FIFO.',
-                     "PGN book games.pgn is a FIFO; no book built."):
+                     "PGN book games.pgn is a FIFO; no book built.",
+                     "Cannot use the network normal.nnue: is a FIFO; the modern profile evaluates by hand."):
             check(said in out, "not said: " + said, out)
         check(status == 1, "a PGN book that is no file ends the build with status 1, not %s" % status, out)
     in_dir(body)

@@ -10,6 +10,7 @@
 #include <immintrin.h>
 #endif
 
+#include "platform/files.h"
 #include "platform/protocol_out.h"
 #include "position/board.h"
 
@@ -280,8 +281,9 @@ int refuse(char* why, const char* path, const char* reason) {
 
 int nnue_load(const char* path, Variant v, char* why) {
     load_tried = 1;
-    FILE* f = std::fopen(path, "rb");
-    if (!f) return refuse(why, path, std::strerror(errno));
+    char reason[NNUE_REASON_SIZE];
+    FILE* f = open_data_file(path, reason, sizeof reason);
+    if (!f) return refuse(why, path, errno == ENOENT ? std::strerror(errno) : reason);
     std::vector<unsigned char> bytes;
     unsigned char buf[65536];
     size_t got;

@@ -273,7 +273,7 @@ int16_t read_i16(const unsigned char* p) {
 }
 
 int refuse(char* why, const char* path, const char* reason) {
-    std::snprintf(why, NNUE_REASON_SIZE, "network %s: %s", path, reason);
+    std::snprintf(why, NNUE_REASON_SIZE, "network %.80s: %.60s", path, reason);
     return 0;
 }
 

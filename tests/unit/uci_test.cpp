@@ -13,6 +13,7 @@
 #include "eval/eval.h"
 #include "interface/config.h"
 #include "interface/options.h"
+#include "interface/report.h"
 #include "interface/uci.h"
 #include "loop_fixture.h"
 #include "stdin_pipe.h"
@@ -21,7 +22,7 @@
 #include "position/notation.h"
 #include "search/search.h"
 #include "search/tt.h"
-#include "search/ucisearch.h"
+#include "interface/uci_input.h"
 
 namespace {
 
@@ -45,7 +46,7 @@ protected:
     }
     void TearDown() override {
         input.close();
-        uci_mode = 0;
+        use_xboard_mode(0);
         uci_out = stdout;
         reset_loop_state();
         books_enabled = 1;
@@ -474,9 +475,9 @@ TEST_F(Uci, MoveOverheadOption) {
         if (c.protocol == FOR_UCI) {
             answer = uci(c.line);
         } else {
-            xboard_mode = 2;
+            use_xboard_mode(2);
             answer = run_line(c.line);
-            xboard_mode = 0;
+            use_xboard_mode(0);
         }
         EXPECT_EQ(move_overhead_ms, c.expected) << c.line;
         if (c.message[0]) {
@@ -550,7 +551,7 @@ namespace {
 // (lower-cased).
 TEST(XboardOptions, OptionAndMemoryCommands) {
     reset_loop_state();
-    xboard_mode = 2;
+    use_xboard_mode(2);
     struct Case {
         const char* line;
         int* var;
@@ -584,7 +585,7 @@ TEST(XboardOptions, OptionAndMemoryCommands) {
     const int kept = tt_size;
     EXPECT_NE(run_line("memory -1").find("Error"), std::string::npos);
     EXPECT_EQ(tt_size, kept);
-    xboard_mode = 0;
+    use_xboard_mode(0);
     books_enabled = 1;
     learning_enabled = 0;
 }

@@ -1,0 +1,7 @@
+#include "search/report.h"
+
+namespace {
+Reporter silent;
+}  // namespace
+
+Reporter* reporter = &silent;

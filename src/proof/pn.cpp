@@ -194,12 +194,6 @@ const PNNode* best_ratio_child(const PNNode* n) {
     return best;
 }
 
-void announce_forced_win(int moves) {
-    char text[48];
-    std::snprintf(text, sizeof text, "Forced win in %d moves.", moves);
-    reporter->chat(CHAT_KIBITZ, text);
-}
-
 void print_proved_line() {
     std::printf("This position is WON.\n");
     std::printf("PV: ");
@@ -222,7 +216,7 @@ void print_proved_line() {
     if (!win_announced && program_attached && post_thinking) {
         win_announced = 1;
         std::printf("\n");
-        announce_forced_win(end_ply / 2);
+        report_chat(CHAT_KIBITZ, "Forced win in %d moves.", end_ply / 2);
     }
     if (end_ply == 1) {
         std::printf("\n");
@@ -278,7 +272,7 @@ void print_table_verdict(int value, const Move& best) {
     pn_forced_win = 1;
     if (!win_announced && program_attached && post_thinking) {
         win_announced = 1;
-        announce_forced_win(moves);
+        report_chat(CHAT_KIBITZ, "Forced win in %d moves.", moves);
     }
 }
 
@@ -539,13 +533,10 @@ void prove_position() {
 
     std::printf("P: %d D: %d N: %d S: %d Mem: %2.2fM Iters: %d MaxDepth: %d\n", root->proof, root->disproof,
                 pn_nodes, pn_moves, mem_megabytes(), pn_iters, pn_max_ply);
-    if (program_attached && post_thinking) {
-        char text[160];
-        std::snprintf(text, sizeof text, "proof %d, disproof %d, %d nodes, %d forwards, %d iters, highest depth %d",
-                      root->proof, root->disproof, pn_nodes, pn_forwards, pn_iters, pn_max_ply);
-        reporter->chat(CHAT_WHISPER, text);
-    } else if (!program_attached)
-        std::printf("Time : %f\n", elapsed_cs(read_clock(), start) * 0.01);
+    if (program_attached && post_thinking)
+        report_chat(CHAT_WHISPER, "proof %d, disproof %d, %d nodes, %d forwards, %d iters, highest depth %d",
+                    root->proof, root->disproof, pn_nodes, pn_forwards, pn_iters, pn_max_ply);
+    else if (!program_attached) std::printf("Time : %f\n", elapsed_cs(read_clock(), start) * 0.01);
 
     if (table_value) {
         print_table_verdict(table_value, table_move);
@@ -716,12 +707,9 @@ void pn_think() {
             }
         }
     }
-    if (program_attached && post_thinking) {
-        char text[160];
-        std::snprintf(text, sizeof text, "proof %d, disproof %d, %d losers, highest depth %d, primary %d, secondary %d",
-                      root->proof, root->disproof, lost, pn_max_ply, primary, secondary);
-        reporter->chat(CHAT_WHISPER, text);
-    }
+    if (program_attached && post_thinking)
+        report_chat(CHAT_WHISPER, "proof %d, disproof %d, %d losers, highest depth %d, primary %d, secondary %d",
+                    root->proof, root->disproof, lost, pn_max_ply, primary, secondary);
     if (lost == legal_count - 1) {
         reporter->chat(CHAT_WHISPER, "Forced reply");
         pn_forced_win = 1;

@@ -42,3 +42,8 @@ public:
 
 // The reporter of the protocol spoken (a silent one until one is installed).
 extern Reporter* reporter;
+
+// A chat line to the reporter, formatted as printf does (at most
+// CHAT_TEXT_SIZE - 1 characters).
+constexpr int CHAT_TEXT_SIZE = 512;
+void report_chat(ChatKind kind, const char* format, ...) __attribute__((format(printf, 2, 3)));

@@ -143,20 +143,16 @@ int count_legal_root_moves(Move* list) {
     return last;
 }
 
-
 void whisper_summary(int score, double seconds) {
     long nps = seconds > 0 ? static_cast<long>(static_cast<double>(node_count) / seconds) : 0;
-    char text[PV_TEXT_SIZE + 200];
-    std::snprintf(text, sizeof text,
-        "d%d %+.2f %sn: %ld qp: %.0f%% fh: %.0f%% c-x: %d r-x: %d 1-x: %d egtb: %d "
-        "time: %.2f nps: %ld",
-        completed_depth, score * 0.01, pv_text, static_cast<long>(node_count),
-        static_cast<double>(qnode_count) * 100 / (static_cast<double>(node_count) + 1),
-        static_cast<double>(first_fail_highs) * 100 / (static_cast<double>(fail_highs) + 1),
-        static_cast<int>(check_exts), static_cast<int>(recapture_exts),
-        static_cast<int>(threat_exts), static_cast<int>(egtb_hits),
-        elapsed_cs(read_clock(), search_start) * 0.01, nps);
-    reporter->chat(CHAT_WHISPER, text);
+    report_chat(CHAT_WHISPER,
+                "d%d %+.2f %sn: %ld qp: %.0f%% fh: %.0f%% c-x: %d r-x: %d 1-x: %d egtb: %d "
+                "time: %.2f nps: %ld",
+                completed_depth, score * 0.01, pv_text, static_cast<long>(node_count),
+                static_cast<double>(qnode_count) * 100 / (static_cast<double>(node_count) + 1),
+                static_cast<double>(first_fail_highs) * 100 / (static_cast<double>(fail_highs) + 1),
+                static_cast<int>(check_exts), static_cast<int>(recapture_exts), static_cast<int>(threat_exts),
+                static_cast<int>(egtb_hits), elapsed_cs(read_clock(), search_start) * 0.01, nps);
 }
 
 const char* const PHASE_TEXT[] = {"Opening phase.\n", "Middlegame phase.\n", "Endgame phase.\n"};
@@ -445,8 +441,8 @@ void plan_modern_time() {
     int moves_to_go = 0;
     if (moves_per_tc > 0) {
         // Unless sent with the clock, the control repeats every moves_per_tc moves of the game.
-        moves_to_go = clock_rules.moves_to_go_sent ? moves_per_tc
-                                                   : moves_per_tc - (game_ply / SAME_SIDE_PLIES) % moves_per_tc;
+        moves_to_go =
+            clock_rules.moves_to_go_sent ? moves_per_tc : moves_per_tc - (game_ply / SAME_SIDE_PLIES) % moves_per_tc;
     }
     const int base = 6000 * tc_minutes + 100 * tc_seconds;
     const TimePlan plan = modern_time_plan(time_left, tc_increment_cs, moves_to_go, base, move_overhead_cs());
@@ -588,8 +584,8 @@ Move search_root_lines() {
 }
 
 // The time after which no new iteration starts: a share of the budget, all
-// of a UCI "movetime", or the modern plan's soft limit scaled by how the
-// iterations went.
+// of a fixed time that bounds the whole move, or the modern plan's soft
+// limit scaled by how the iterations went.
 double iteration_time_limit() {
     if (modern_time.active) {
         const bool same_side_before = last_move_ply >= 0 && game_ply == last_move_ply + SAME_SIDE_PLIES;
@@ -727,9 +723,7 @@ void report_restarts(const Move& best) {
         if (!is_no_move(best)) {
             char san[32];
             move_to_san(san, best);
-            char text[80];
-            std::snprintf(text, sizeof text, "%d restart(s), ended up with %s", restarts, san);
-            reporter->chat(CHAT_WHISPER, text);
+            report_chat(CHAT_WHISPER, "%d restart(s), ended up with %s", restarts, san);
         }
         game_result = RESULT_NONE;
     }
@@ -756,14 +750,9 @@ void game_end_by_move(int score) {
 void announce(int score, double iter_seconds) {
     if (post_thinking && program_attached && !pondering && game_result == RESULT_NONE && !pn_forced_win) {
         if (score > MATE_TOLD) {
-            char text[64];
-            if (variant == BUGHOUSE) {
-                std::snprintf(text, sizeof text, "Mate in %d, give him no more pieces.", (MATE - score) / 2);
-                reporter->chat(CHAT_PARTNER, text);
-            } else {
-                std::snprintf(text, sizeof text, "Mate in %d", (MATE - score) / 2);
-                reporter->chat(CHAT_KIBITZ, text);
-            }
+            if (variant == BUGHOUSE)
+                report_chat(CHAT_PARTNER, "Mate in %d, give him no more pieces.", (MATE - score) / 2);
+            else report_chat(CHAT_KIBITZ, "Mate in %d", (MATE - score) / 2);
         }
         if (iter_seconds > 0 && variant != BUGHOUSE) whisper_summary(score, iter_seconds);
     }

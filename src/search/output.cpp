@@ -7,8 +7,8 @@
 #include "position/makemove.h"
 #include "position/movegen.h"
 #include "position/notation.h"
-#include "search/search.h"
 #include "search/report.h"
+#include "search/search.h"
 #include "search/timecontrol.h"
 #include "search/tt.h"
 

@@ -20,24 +20,25 @@ public:
     virtual ~Reporter() = default;
     // The variation of pv_table row 1 with its score: a new best root move,
     // or the line of an iteration. Its first move may be made on the board.
-    virtual void best_line(int) {}
+    virtual void best_line(int /*score*/) {}
     // A root move, made on the board, whose score left the window.
-    virtual void bound_line(int, Move*, LineBound) {}
+    virtual void bound_line(int /*score*/, Move* /*move*/, LineBound /*kind*/) {}
     // The k-th (from 1) of several lines of an iteration, its variation in
     // pv_table row 1.
-    virtual void line_of_many(int, int) {}
+    virtual void line_of_many(int /*k*/, int /*score*/) {}
     // Whether the lines of several carry the table's continuation in their
     // variation (otherwise the line's own moves only are kept).
     virtual bool lines_take_table_moves() const { return false; }
     // A book move is played without a search.
-    virtual void book_move(const Move&) {}
+    virtual void book_move(const Move& /*m*/) {}
     // The status asked for during a search: centiseconds and nodes so far,
     // the depth, root moves left and in all, the root move being searched.
-    virtual void search_status(long, long, int, int, int, const char*) {}
+    virtual void search_status(long /*cs*/, long /*nodes*/, int /*depth*/, int /*left*/, int /*total*/,
+                               const char* /*move*/) {}
     // A line of chat, without its line end ("" for a resignation).
-    virtual void chat(ChatKind, const char*) {}
+    virtual void chat(ChatKind /*kind*/, const char* /*text*/) {}
     // A result claimed ("1-0 {White mates}").
-    virtual void result(const char*) {}
+    virtual void result(const char* /*text*/) {}
 };
 
 // The reporter of the protocol spoken (a silent one until one is installed).

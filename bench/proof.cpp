@@ -8,6 +8,7 @@
 #include <string>
 
 #include "bench_position.h"
+#include "interface/report.h"
 #include "uci_engine.h"
 
 #include "interface/options.h"
@@ -82,7 +83,7 @@ int main(int argc, char** argv) {
         else if (!std::strcmp(argv[i], "--own")) own_only = 1;
     }
     init_zobrist();
-    xboard_mode = 0;
+    use_xboard_mode(0);
     post_thinking = 0;
     pn_max_nodes = 200000;
 

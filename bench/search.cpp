@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "bench_position.h"
+#include "interface/report.h"
 #include "uci_engine.h"
 
 #include "eval/crazyhouse.h"
@@ -133,7 +134,7 @@ long kolvo_search(const BenchCase& c, int depth, double* seconds, Move* best) {
     clear_qtt();
     clear_search_tables();
     reset_search_stats();
-    xboard_mode = 0;
+    use_xboard_mode(0);
     pondering = 0;
     max_depth = depth;
     time_budget = 100000000;

@@ -38,6 +38,7 @@
 #include "eval/nnue.h"
 #include "interface/game.h"
 #include "interface/options.h"
+#include "interface/report.h"
 #include "position/attacks.h"
 #include "position/board.h"
 #include "position/holdings.h"
@@ -311,7 +312,7 @@ int main(int argc, char** argv) {
     alloc_ecache();
     char option_why[OPTION_REASON_SIZE];
     set_engine_option(FOR_UCI | FOR_XBOARD, "Search", "modern", option_why);
-    xboard_mode = 1;
+    use_xboard_mode(1);
     post_thinking = 0;
     pondering = 0;
     std::mt19937_64 rng(seed);

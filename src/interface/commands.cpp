@@ -18,6 +18,7 @@
 #include "interface/game.h"
 #include "interface/hint.h"
 #include "interface/options.h"
+#include "interface/report.h"
 #include "interface/tools.h"
 #include "partner/partner.h"
 #include "position/board.h"
@@ -334,7 +335,7 @@ int cmd_new(char*) {
 }
 
 int cmd_xboard(char*) {
-    xboard_mode = 1;
+    use_xboard_mode(1);
     display_on ^= 1;
     std::signal(SIGINT, SIG_IGN);
     std::printf("\n");
@@ -715,7 +716,7 @@ int cmd_protover(char*) {
     std::printf("feature memory=1\n");
     print_xboard_option_features(stdout);
     std::printf("feature colors=1 ics=0 name=0 pause=0 done=1\n");
-    xboard_mode = 2;
+    use_xboard_mode(2);
     return 1;
 }
 

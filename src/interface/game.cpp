@@ -17,6 +17,7 @@
 #include "interface/console.h"
 #include "interface/display.h"
 #include "interface/hint.h"
+#include "interface/report.h"
 #include "interface/uci.h"
 #include "partner/partner.h"
 #include "platform/files.h"

@@ -6,6 +6,7 @@
 #include "book/binbook.h"
 #include "book/textbook.h"
 #include "interface/game.h"
+#include "interface/report.h"
 #include "position/attacks.h"
 #include "position/board.h"
 #include "position/makemove.h"

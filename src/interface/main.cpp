@@ -4,6 +4,7 @@
 #include "eval/nnue.h"
 #include "interface/game.h"
 #include "interface/options.h"
+#include "interface/report.h"
 #include "platform/datadir.h"
 #include "platform/input.h"
 #include "platform/protocol_out.h"
@@ -31,6 +32,7 @@ void print_usage(FILE* out) {
 
 int main(int argc, char** argv) {
     set_default_settings();
+    use_xboard_mode(0);
     // The network is looked for in the working directory, once it is chosen.
     nnue_hold_loading(1);
     if (argc == 3 && std::strcmp(argv[1], "--search") == 0) {

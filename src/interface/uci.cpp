@@ -12,6 +12,8 @@
 #include "interface/commands.h"
 #include "interface/game.h"
 #include "interface/options.h"
+#include "interface/report.h"
+#include "interface/uci_input.h"
 #include "partner/partner.h"
 #include "platform/protocol_out.h"
 #include "position/attacks.h"
@@ -27,7 +29,6 @@
 #include "search/think.h"
 #include "search/timecontrol.h"
 #include "search/tt.h"
-#include "search/ucisearch.h"
 
 namespace {
 
@@ -500,8 +501,7 @@ void cmd_ucinewgame() {
 void uci_begin() {
     forget_position();
     clock_base_cs = 0;
-    uci_mode = 1;
-    xboard_mode = 2;  // an interface is attached: its clock rules apply
+    use_uci();
     post_thinking = 1;
     display_on = 0;
     force_mode = 1;

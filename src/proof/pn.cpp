@@ -14,11 +14,11 @@
 #include "position/rules.h"
 #include "position/zobrist.h"
 #include "search/output.h"
+#include "search/report.h"
 #include "search/search.h"
 #include "search/timecontrol.h"
 #include "search/tt.h"
 #include "stb/build.h"
-#include "search/ucisearch.h"
 #include "stb/stb.h"
 
 Move pn_move;
@@ -213,16 +213,18 @@ void print_proved_line() {
     }
     const int end_ply = ply;
     while (made > 0) take_back_node_move(line[--made]);
-    if (!win_announced && xboard_mode && post_thinking) {
+    if (!win_announced && program_attached && post_thinking) {
         win_announced = 1;
-        std::printf("\ntellics kibitz Forced win in %d moves.\n", end_ply / 2);
+        std::printf("\n");
+        report_chat(CHAT_KIBITZ, "Forced win in %d moves.", end_ply / 2);
     }
     if (end_ply == 1) {
+        std::printf("\n");
         if (attacker_is_white()) {
-            std::printf("\n1-0 {White mates}\n");
+            reporter->result("1-0 {White mates}");
             game_result = RESULT_WHITE_MATES;
         } else {
-            std::printf("\n0-1 {Black mates}\n");
+            reporter->result("0-1 {Black mates}");
             game_result = RESULT_BLACK_MATES;
         }
     }
@@ -268,9 +270,9 @@ void print_table_verdict(int value, const Move& best) {
     pn_move = best;
     if (value < 0) return;
     pn_forced_win = 1;
-    if (!win_announced && xboard_mode && post_thinking) {
+    if (!win_announced && program_attached && post_thinking) {
         win_announced = 1;
-        std::printf("tellics kibitz Forced win in %d moves.\n", moves);
+        report_chat(CHAT_KIBITZ, "Forced win in %d moves.", moves);
     }
 }
 
@@ -531,11 +533,10 @@ void prove_position() {
 
     std::printf("P: %d D: %d N: %d S: %d Mem: %2.2fM Iters: %d MaxDepth: %d\n", root->proof, root->disproof,
                 pn_nodes, pn_moves, mem_megabytes(), pn_iters, pn_max_ply);
-    if (xboard_mode && post_thinking)
-        std::printf("tellics whisper proof %d, disproof %d, %d nodes, %d forwards, %d iters, highest depth %d\n",
+    if (program_attached && post_thinking)
+        report_chat(CHAT_WHISPER, "proof %d, disproof %d, %d nodes, %d forwards, %d iters, highest depth %d",
                     root->proof, root->disproof, pn_nodes, pn_forwards, pn_iters, pn_max_ply);
-    else if (!xboard_mode)
-        std::printf("Time : %f\n", elapsed_cs(read_clock(), start) * 0.01);
+    else if (!program_attached) std::printf("Time : %f\n", elapsed_cs(read_clock(), start) * 0.01);
 
     if (table_value) {
         print_table_verdict(table_value, table_move);
@@ -636,7 +637,7 @@ void pn_think() {
                 pn_forced_win = 1;
                 if (!win_announced) {
                     win_announced = 1;
-                    std::printf("tellics kibitz Forced win!\n");
+                    reporter->chat(CHAT_KIBITZ, "Forced win!");
                 }
                 for (int i = 0; i < count; i++)
                     if (child_of[i] && child_of[i]->proof == 0) {
@@ -673,7 +674,7 @@ void pn_think() {
             pn_forced_win = 1;
             if (!win_announced) {
                 win_announced = 1;
-                std::printf("tellics kibitz Forced win! (alt)\n");
+                reporter->chat(CHAT_KIBITZ, "Forced win! (alt)");
             }
             pn_move = c->move;
         } else if (c->disproof == 0 && c->proof == PN_INF) {
@@ -706,11 +707,11 @@ void pn_think() {
             }
         }
     }
-    if (xboard_mode && post_thinking)
-        std::printf("tellics whisper proof %d, disproof %d, %d losers, highest depth %d, primary %d, secondary %d\n",
+    if (program_attached && post_thinking)
+        report_chat(CHAT_WHISPER, "proof %d, disproof %d, %d losers, highest depth %d, primary %d, secondary %d",
                     root->proof, root->disproof, lost, pn_max_ply, primary, secondary);
     if (lost == legal_count - 1) {
-        std::printf("tellics whisper Forced reply\n");
+        reporter->chat(CHAT_WHISPER, "Forced reply");
         pn_forced_win = 1;
         for (int i = 0; i < count; i++)
             if (legal[i] && !root_lost[i]) {
@@ -747,7 +748,8 @@ Move pn_check_move(Move m) {
     while (root->proof != 0 && root->disproof != 0 && pn_pool_room()) {
         if (!step_from(root)) break;
         pn_iters += 1;
-        if ((pn_iters & (PN_CLOCK_STEPS - 1)) == 0 && uci_mode) uci_poll();
+        // (A protocol that reads its own input answers it meanwhile.)
+        if ((pn_iters & (PN_CLOCK_STEPS - 1)) == 0 && search_input_poll) search_input_poll();
         if ((pn_iters & (PN_CLOCK_STEPS - 1)) == 0 && time_is_up(start)) break;
     }
     std::printf("P: %d D: %d N: %d S: %d Mem: %2.2fM Iters: %d\n", root->proof, root->disproof, pn_nodes,

@@ -7,25 +7,18 @@
 #include "position/makemove.h"
 #include "position/movegen.h"
 #include "position/notation.h"
+#include "search/report.h"
 #include "search/search.h"
 #include "search/timecontrol.h"
 #include "search/tt.h"
-#include "search/ucisearch.h"
 
 int post_thinking;
 
 namespace {
 
-constexpr int SAN_SIZE = 32;
 // Moves are made on the board while a line is written; keep clear of the
 // end of the per-ply arrays.
 constexpr int PLY_LIMIT = MAX_PLY - 8;
-
-void print_head(int score) {
-    std::printf("%2d %7ld %5ld %8ld  ", iter_depth, static_cast<long>(score),
-                static_cast<long>(elapsed_cs(read_clock(), search_start)),
-                static_cast<long>(node_count));
-}
 
 void append_text(char* text, const char* piece) {
     size_t len = std::strlen(text);
@@ -68,18 +61,22 @@ void append_table_continuation(int n, char* text, bool first) {
 }
 
 // Writes the principal variation (and its table continuation) into text,
-// making the moves and taking them back.
-void pv_into(char* text, bool print) {
+// making the moves and taking them back. With moves, the variation's own
+// moves go there instead (moves_size characters), unshortened.
+void pv_into(char* text, char* moves, size_t moves_size) {
     int len = pv_len[1];
     if (len > MAX_PLY) len = MAX_PLY;
     int made = 0;
+    size_t used = 0;
     for (int j = 1; j < len && ply < PLY_LIMIT; j++) {
         char san[SAN_SIZE];
         move_to_san(san, pv_table[1][j]);
         make_move(&pv_table[1][j], 0);
         made = j;
-        if (print) std::printf("%s ", san);
-        else {
+        if (moves) {
+            const int n = std::snprintf(moves + used, moves_size - used, "%s ", san);
+            if (n > 0 && used + static_cast<size_t>(n) < moves_size) used += static_cast<size_t>(n);
+        } else {
             append_text(text, san);
             append_text(text, " ");
         }
@@ -93,38 +90,30 @@ bool is_on_board(const Move& m) {
     return m.from > 0 && m.from < BOARD_SIZE && board[m.from] == EMPTY;
 }
 
-void print_short_line(int score, Move* move, const char* mark) {
-    if (uci_mode) {
-        print_uci_info(score, mark[0] == '?' ? " upperbound" : " lowerbound", move);
-        return;
-    }
-    print_head(score);
-    unmake_move(move, 0);
-    char san[SAN_SIZE];
-    move_to_san(san, *move);
-    make_move(move, 0);
-    std::printf("%s %s\n", san, mark);
-}
-
 }  // namespace
 
 void append_tt_line(int n, char* text) { append_table_continuation(n, text, false); }
 
-void print_pv_line(int score) {
-    if (uci_mode) {
-        print_uci_info(score, "", nullptr);
-        return;
-    }
-    print_head(score);
+void variation_text(char* text) {
     Move first = pv_table[1][1];
     bool taken_back = pv_len[1] > 1 && is_on_board(first);
     if (taken_back) unmake_move(&pv_table[1][1], 0);
-    char text[PV_TEXT_SIZE] = "";
-    pv_into(text, true);
-    std::printf("%s", text);
+    char tail[PV_TEXT_SIZE] = "";
+    text[0] = '\0';
+    constexpr size_t MOVES_SIZE = VARIATION_TEXT_SIZE - PV_TEXT_SIZE;
+    pv_into(tail, text, MOVES_SIZE);
+    const size_t len = std::strlen(text);
+    std::snprintf(text + len, VARIATION_TEXT_SIZE - len, "%s", tail);
     if (taken_back) make_move(&pv_table[1][1], 0);
-    std::printf("\n");
 }
+
+void made_move_san(char* san, Move* move) {
+    unmake_move(move, 0);
+    move_to_san(san, *move);
+    make_move(move, 0);
+}
+
+void print_pv_line(int score) { reporter->best_line(score); }
 
 void extend_pv_from_table(int max_len) {
     if (max_len > PLY_LIMIT) max_len = PLY_LIMIT;
@@ -153,16 +142,13 @@ void extend_pv_from_table(int max_len) {
     for (int j = made; j >= 1; j--) unmake_move(&pv_table[1][j], 0);
 }
 
-void print_line_of_many(int k, int score) {
-    if (uci_mode) print_uci_line_of_many(k, score);
-    else print_pv_line(score);
-}
+void print_line_of_many(int k, int score) { reporter->line_of_many(k, score); }
 
-void print_fail_high_hint(int score, Move* move) { print_short_line(score, move, "!"); }
-void print_fail_high(int score, Move* move) { print_short_line(score, move, "!!"); }
-void print_fail_low(int score, Move* move) { print_short_line(score, move, "??"); }
+void print_fail_high_hint(int score, Move* move) { reporter->bound_line(score, move, LINE_BETTER_HINT); }
+void print_fail_high(int score, Move* move) { reporter->bound_line(score, move, LINE_FAIL_HIGH); }
+void print_fail_low(int score, Move* move) { reporter->bound_line(score, move, LINE_FAIL_LOW); }
 
 void pv_to_text() {
     pv_text[0] = '\0';
-    pv_into(pv_text, false);
+    pv_into(pv_text, nullptr, 0);
 }

@@ -19,14 +19,15 @@
 #include "position/rules.h"
 #include "position/zobrist.h"
 #include "proof/pn.h"
+#include "search/limits.h"
 #include "search/ordering.h"
 #include "search/modern.h"
 #include "search/output.h"
+#include "search/report.h"
 #include "search/search.h"
 #include "search/strength.h"
 #include "search/timecontrol.h"
 #include "search/tt.h"
-#include "search/ucisearch.h"
 
 int legal_root_moves;
 int root_best_score;
@@ -142,18 +143,16 @@ int count_legal_root_moves(Move* list) {
     return last;
 }
 
-
-void print_whisper(int score, double seconds) {
+void whisper_summary(int score, double seconds) {
     long nps = seconds > 0 ? static_cast<long>(static_cast<double>(node_count) / seconds) : 0;
-    std::printf(
-        "tellics whisper d%d %+.2f %sn: %ld qp: %.0f%% fh: %.0f%% c-x: %d r-x: %d 1-x: %d egtb: %d "
-        "time: %.2f nps: %ld\n",
-        completed_depth, score * 0.01, pv_text, static_cast<long>(node_count),
-        static_cast<double>(qnode_count) * 100 / (static_cast<double>(node_count) + 1),
-        static_cast<double>(first_fail_highs) * 100 / (static_cast<double>(fail_highs) + 1),
-        static_cast<int>(check_exts), static_cast<int>(recapture_exts),
-        static_cast<int>(threat_exts), static_cast<int>(egtb_hits),
-        elapsed_cs(read_clock(), search_start) * 0.01, nps);
+    report_chat(CHAT_WHISPER,
+                "d%d %+.2f %sn: %ld qp: %.0f%% fh: %.0f%% c-x: %d r-x: %d 1-x: %d egtb: %d "
+                "time: %.2f nps: %ld",
+                completed_depth, score * 0.01, pv_text, static_cast<long>(node_count),
+                static_cast<double>(qnode_count) * 100 / (static_cast<double>(node_count) + 1),
+                static_cast<double>(first_fail_highs) * 100 / (static_cast<double>(fail_highs) + 1),
+                static_cast<int>(check_exts), static_cast<int>(recapture_exts), static_cast<int>(threat_exts),
+                static_cast<int>(egtb_hits), elapsed_cs(read_clock(), search_start) * 0.01, nps);
 }
 
 const char* const PHASE_TEXT[] = {"Opening phase.\n", "Middlegame phase.\n", "Endgame phase.\n"};
@@ -194,8 +193,9 @@ void save_line(RootLine& l, const Move& m) {
     l.score = root_best_score;
     l.index = root_best_index;
     // A line met in the table of an earlier line has no variation of its
-    // own: UCI shows the table's (xboard adds it in angle brackets).
-    if (uci_mode) extend_pv_from_table(LINE_PLIES + 1);
+    // own: it takes the table's when the reporter shows it so (otherwise
+    // the line is shown with the table's moves apart).
+    if (reporter->lines_take_table_moves()) extend_pv_from_table(LINE_PLIES + 1);
     int len = pv_len[1];
     if (len > LINE_PLIES + 1) len = LINE_PLIES + 1;
     if (len < 2) {
@@ -290,7 +290,7 @@ int root_child(int alpha, int beta, int d) {
 // its score; best and root_best_* follow the re-searches.
 int search_root_move(Move* list, int i, int alpha, int beta, int d, int first, Move& best) {
     int score;
-    int shows_lines = !quiet_root && !(post_thinking == 0 && xboard_mode != 0);
+    int shows_lines = !quiet_root && !(post_thinking == 0 && program_attached);
 
     if (first || iter_depth < 2) {
         score = root_child(alpha, beta, d);
@@ -416,10 +416,7 @@ std::optional<Move> book_move() {
         Move m = choose_book_move();
         if (m.target == 0) m = probe_binbook();
         if (m.target != 0) {
-            char san[32];
-            move_to_san(san, m);
-            std::printf("0 0 0 0 %s (Book Move)\n", san);
-            report_book_move(m);
+            reporter->book_move(m);
             bank_time(static_cast<long long>(CS_PER_SECOND) * tc_increment);
             return m;
         }
@@ -443,8 +440,9 @@ bool modern_time_applies() {
 void plan_modern_time() {
     int moves_to_go = 0;
     if (moves_per_tc > 0) {
-        // Under xboard the control repeats every moves_per_tc moves of the game.
-        moves_to_go = uci_mode ? moves_per_tc : moves_per_tc - (game_ply / SAME_SIDE_PLIES) % moves_per_tc;
+        // Unless sent with the clock, the control repeats every moves_per_tc moves of the game.
+        moves_to_go =
+            clock_rules.moves_to_go_sent ? moves_per_tc : moves_per_tc - (game_ply / SAME_SIDE_PLIES) % moves_per_tc;
     }
     const int base = 6000 * tc_minutes + 100 * tc_seconds;
     const TimePlan plan = modern_time_plan(time_left, tc_increment_cs, moves_to_go, base, move_overhead_cs());
@@ -462,8 +460,9 @@ void phase_and_time() {
     modern_time.active = false;
     modern_time_planned = 0;
     if (pondering) time_budget = PONDER_BUDGET;
-    // (The overhead comes off a UCI "movetime"; "st" is kept as given.)
-    else if (fixed_move_time) time_budget = uci_mode ? less_overhead(fixed_move_time) : fixed_move_time;
+    // (The overhead comes off a time that bounds the whole move; "st" is kept as given.)
+    else if (fixed_move_time)
+        time_budget = clock_rules.fixed_time_whole ? less_overhead(fixed_move_time) : fixed_move_time;
     else if (play_fast) {
         int t = allocate_time();
         time_budget = less_overhead(t < FAST_BUDGET ? t : FAST_BUDGET);
@@ -585,8 +584,8 @@ Move search_root_lines() {
 }
 
 // The time after which no new iteration starts: a share of the budget, all
-// of a UCI "movetime", or the modern plan's soft limit scaled by how the
-// iterations went.
+// of a fixed time that bounds the whole move, or the modern plan's soft
+// limit scaled by how the iterations went.
 double iteration_time_limit() {
     if (modern_time.active) {
         const bool same_side_before = last_move_ply >= 0 && game_ply == last_move_ply + SAME_SIDE_PLIES;
@@ -719,12 +718,12 @@ bool chosen_move_refuted(Pass& p) {
 }
 
 void report_restarts(const Move& best) {
-    if (restarts > 0 && xboard_mode) {
+    if (restarts > 0 && program_attached) {
         // (No move when input stopped the last pass before it had one.)
         if (!is_no_move(best)) {
             char san[32];
             move_to_san(san, best);
-            std::printf("tellics whisper %d restart(s), ended up with %s\n", restarts, san);
+            report_chat(CHAT_WHISPER, "%d restart(s), ended up with %s", restarts, san);
         }
         game_result = RESULT_NONE;
     }
@@ -749,14 +748,13 @@ void game_end_by_move(int score) {
 }
 
 void announce(int score, double iter_seconds) {
-    if (post_thinking && xboard_mode && !pondering && game_result == RESULT_NONE && !pn_forced_win) {
+    if (post_thinking && program_attached && !pondering && game_result == RESULT_NONE && !pn_forced_win) {
         if (score > MATE_TOLD) {
             if (variant == BUGHOUSE)
-                std::printf("tellics ptell Mate in %d, give him no more pieces.\n", (MATE - score) / 2);
-            else
-                std::printf("tellics kibitz Mate in %d\n", (MATE - score) / 2);
+                report_chat(CHAT_PARTNER, "Mate in %d, give him no more pieces.", (MATE - score) / 2);
+            else report_chat(CHAT_KIBITZ, "Mate in %d", (MATE - score) / 2);
         }
-        if (iter_seconds > 0 && variant != BUGHOUSE) print_whisper(score, iter_seconds);
+        if (iter_seconds > 0 && variant != BUGHOUSE) whisper_summary(score, iter_seconds);
     }
 }
 
@@ -776,13 +774,13 @@ bool partner_tells(int score) {
         if (score > LOSES_MATING_PIECE_LOW && score < LOSES_MATING_PIECE_HIGH && !partner_dead &&
             is_no_move(pn_move)) {
             sitting = 1;
-            std::printf("tellics ptell I'll have to sit...(lose piece that mates you)\n");
+            reporter->chat(CHAT_PARTNER, "I'll have to sit...(lose piece that mates you)");
         }
         if (score > MATE_THREAT) {
             // (After a game-ending search the score says nothing.)
             if (!trades_ok && !no_trade_retry && game_result == RESULT_NONE) {
                 trades_ok = 1;
-                std::printf("tellics ptell You can trade freely.\n");
+                reporter->chat(CHAT_PARTNER, "You can trade freely.");
             }
         } else if (is_no_move(pn_move)) {
             if (!no_trade_retry) {
@@ -790,7 +788,7 @@ bool partner_tells(int score) {
                 parse_holding(holding_text);
                 reset_ecache();
                 trades_ok = 0;
-                std::printf("tellics ptell ---trades\n");
+                reporter->chat(CHAT_PARTNER, "---trades");
                 // A mate claimed from this pass's score is decided again.
                 game_result = RESULT_NONE;
                 return true;
@@ -798,12 +796,10 @@ bool partner_tells(int score) {
             sitting = 1;
             if (score > -MATE) {
                 if (partner_dead) {
-                    std::printf("tellics kibitz Both players dead...resigning...\n");
-                    std::printf("tellics resign\n");
+                    reporter->chat(CHAT_KIBITZ, "Both players dead...resigning...");
+                    reporter->chat(CHAT_RESIGN, "");
                 } else {
-                    std::printf(
-                        "tellics ptell I am forcedly mated (dead). Tell me 'go' to start moving "
-                        "into it.\n");
+                    reporter->chat(CHAT_PARTNER, "I am forcedly mated (dead). Tell me 'go' to start moving into it.");
                 }
             }
         }

@@ -5,11 +5,12 @@
 #include "platform/clock.h"
 #include "platform/input.h"
 #include "position/board.h"
+#include "search/report.h"
 #include "search/search.h"
-#include "search/timecontrol.h"
-#include "search/ucisearch.h"
 
-int xboard_mode;
+ClockRules clock_rules;
+int program_attached;
+int (*search_input_poll)();
 int ponder_enabled;
 int pondering;
 int analyze_mode;
@@ -67,7 +68,7 @@ int allocate_time() {
     } else {
         double d = 20;
         double base = 6000.0 * tc_minutes + 100.0 * tc_seconds;
-        if (((tc_minutes < 6 && tc_increment == 0) || time_left < 0.8 * base) && xboard_mode != 0) {
+        if (((tc_minutes < 6 && tc_increment == 0) || time_left < 0.8 * base) && clock_rules.opponent_clock) {
             double diff = static_cast<double>(opp_time_left) - time_left;
             if (diff > 0.2 * opp_time_left) d = 40;
             else if (diff > 0.1 * opp_time_left) d = 30;
@@ -77,7 +78,7 @@ int allocate_time() {
             d -= 10;
         } else if (variant == LOSERS) {
             d -= 5;
-        } else if (xboard_mode != 0) {
+        } else if (clock_rules.opponent_clock) {
             double diff = static_cast<double>(time_left) - opp_time_left;
             if (diff > 0.2 * time_left) d -= 10;
             else if (diff > 0.1 * time_left) d -= 5;
@@ -135,7 +136,7 @@ int pass_budget(int budget, int remaining, bool check_after) {
 
 double iteration_limit(int budget) {
     constexpr double ITERATION_SHARE = 0.7;
-    if (uci_mode && fixed_move_time) return budget;
+    if (clock_rules.fixed_time_whole && fixed_move_time) return budget;
     return ITERATION_SHARE * budget;
 }
 
@@ -234,13 +235,13 @@ int held_lines_stop() {
 }  // namespace
 
 int input_polled() {
-    if (xboard_mode != 0) return 1;
+    if (program_attached) return 1;
     if (!poll_console_input) return 0;
     return analyze_mode || input_is_terminal(stdin);
 }
 
 int input_pending() {
-    if (uci_mode) return uci_poll();
+    if (search_input_poll) return search_input_poll();
     if (!input_polled()) return 0;
     if (held_lines_stop()) return 1;
     if (!input_waiting(stdin)) return 0;
@@ -253,12 +254,7 @@ int input_pending() {
     if (c == '.') {
         drop_line_end();
         long e = elapsed_cs(read_clock(), search_start);
-        if (xboard_mode == 1)
-            std::printf("stat01: %ld %ld %d %d %d\n", e, static_cast<long>(node_count), iter_depth,
-                        root_moves_left, legal_root_moves);
-        else
-            std::printf("stat01: %ld %ld %d %d %d %s\n", e, static_cast<long>(node_count), iter_depth,
-                        root_moves_left, legal_root_moves, root_move_text);
+        reporter->search_status(e, node_count, iter_depth, root_moves_left, legal_root_moves, root_move_text);
         return 0;
     }
     // End of input stops only a ponder or analysis search, which has no end

@@ -3,9 +3,27 @@
 
 #include "position/types.h"
 
-// Interface modes the search reads. xboard_mode: 0 console, 1 after
-// "xboard", 2 after "protover".
-extern int xboard_mode;
+// What the protocol spoken asks of the search, set by the interface when
+// the protocol changes (all 0 at the console).
+struct ClockRules {
+    // The opponent's clock is sent too: the allocation under a clock weighs it.
+    int opponent_clock;
+    // A fixed time per move bounds the whole move: the overhead comes off
+    // it, and the last iteration may use all of it.
+    int fixed_time_whole;
+    // The moves to the next control come with every clock; otherwise they
+    // are counted from the game (the control repeating).
+    int moves_to_go_sent;
+};
+extern ClockRules clock_rules;
+// 1 while a program drives the engine rather than a person at the console:
+// input is polled in every search, announcements are made (with "post"),
+// and a think that restarted leaves the result to the interface.
+extern int program_attached;
+// When set (by a protocol that reads its own input while a search runs),
+// input_pending asks it instead of reading the console: 1 when the search
+// must stop.
+extern int (*search_input_poll)();
 extern int ponder_enabled;
 extern int pondering;
 extern int analyze_mode;
@@ -75,7 +93,8 @@ extern int modern_time_planned;
 int pass_budget(int budget, int remaining, bool check_after);
 
 // The time after which no new iteration starts, from a budget: a share of
-// it (from the third iteration), all of it under a UCI "movetime".
+// it (from the third iteration), all of it under a fixed time per move that
+// bounds the whole move (clock_rules.fixed_time_whole).
 double iteration_limit(int budget);
 
 // The modern profile's own plan under a clock (centiseconds, from the pass

@@ -12,6 +12,7 @@
 #include "interface/commands.h"
 #include "interface/game.h"
 #include "interface/options.h"
+#include "interface/report.h"
 #include "position/board.h"
 #include "position/holdings.h"
 #include "position/perft.h"
@@ -25,7 +26,7 @@ void fresh_game() {
     giveaway = 0;
     reset_game(0);
     hash_history[0] = hash;
-    xboard_mode = 0;
+    use_xboard_mode(0);
     post_thinking = 0;
     edit_mode = 0;
     auto_mode = 0;

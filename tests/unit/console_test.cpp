@@ -10,6 +10,7 @@
 #include "interface/console.h"
 #include "interface/game.h"
 #include "interface/hint.h"
+#include "interface/report.h"
 #include "position/board.h"
 #include "position/makemove.h"
 #include "position/notation.h"
@@ -288,7 +289,7 @@ TEST_F(ConsoleCommands, NumberCommandsSayWhatTheyExpectedAndKeepTheValue) {
         for (int mode = 0; mode < 2; mode++) {
             if (mode == 1 && !c.xboard) continue;
             reset_loop_state();
-            xboard_mode = mode;
+            use_xboard_mode(mode);
             const Settings before = Settings::take();
             EXPECT_EQ(run(c.line), mode ? c.xboard : c.console) << c.line << (mode ? " (xboard)" : "");
             if (mode == 0 && !c.changes) {
@@ -321,7 +322,7 @@ TEST_F(ConsoleCommands, WordsAndMovesAreToldApart) {
         for (int mode = 0; mode < 2; mode++) {
             reset_loop_state();
             force_mode = 1;
-            xboard_mode = mode;
+            use_xboard_mode(mode);
             EXPECT_EQ(run(c.line), mode ? c.xboard : c.console) << "'" << c.line << "'" << (mode ? " (xboard)" : "");
             EXPECT_EQ(game_ply, 0) << c.line;
         }
@@ -334,7 +335,7 @@ TEST_F(ConsoleCommands, MovesInStandardNotationArePlayedAndRecorded) {
     EXPECT_EQ(board[square_of(7, 1)], WKING);
     // The text book matches coordinates, whatever was typed.
     EXPECT_STREQ(game_text, "e2e4e7e5g1f3b8c6f1b5a7a6e1g1");
-    xboard_mode = 1;
+    use_xboard_mode(1);
     EXPECT_EQ(run("Nf6"), "");
     EXPECT_EQ(game_ply, 7);
 }
@@ -361,7 +362,7 @@ TEST_F(ConsoleCommands, StandardNotationAsTyped) {
     EXPECT_EQ(run("Bb5"), "");
     EXPECT_EQ(game_ply, 5);
     // Under xboard only coordinates are moves.
-    xboard_mode = 1;
+    use_xboard_mode(1);
     EXPECT_EQ(run("a6"), "");
     EXPECT_EQ(run("N8e7"), "Illegal move: N8e7\n");
     EXPECT_EQ(game_ply, 5);
@@ -394,7 +395,7 @@ TEST_F(ConsoleCommands, UndoAfterKolvosMoveWaitsForTheNextLine) {
 
     // Under xboard "undo" stays as the protocol has it.
     reset_loop_state();
-    xboard_mode = 1;
+    use_xboard_mode(1);
     force_mode = 0;
     run("e2e4");
     record_game_move(legal_move("e7e5"), "e7e5");
@@ -427,7 +428,7 @@ protected:
     void SetUp() override {
         BookDir::SetUp();
         load_text_book_file("/nonexistent/none.opn");
-        xboard_mode = 0;
+        use_xboard_mode(0);
         forget_hint();
     }
     void TearDown() override {
@@ -465,9 +466,9 @@ protected:
 TEST_F(Hint, TheReplyOfTheLastSearchForItsPositionOnly) {
     EXPECT_EQ(hint(), "none");
     EXPECT_EQ(printed(print_hint), "No hint: no search or book move for this position yet.\n");
-    xboard_mode = 1;
+    use_xboard_mode(1);
     EXPECT_EQ(printed(print_hint), "");
-    xboard_mode = 0;
+    use_xboard_mode(0);
 
     // Kolvo searched the initial position and played e2e4: the reply is the hint.
     fake_search("e2e4 e7e5 g1f3");

@@ -2,12 +2,16 @@
 #include <gtest/gtest.h>
 
 #include "interface/options.h"
+#include "interface/report.h"
 
 namespace {
 
 class DefaultSettings : public testing::Environment {
   public:
-    void SetUp() override { set_default_settings(); }
+    void SetUp() override {
+        set_default_settings();
+        use_xboard_mode(0);
+    }
 };
 
 const testing::Environment* const DEFAULT_SETTINGS = testing::AddGlobalTestEnvironment(new DefaultSettings);

@@ -7,6 +7,7 @@
 #include "interface/display.h"
 #include "interface/edit.h"
 #include "interface/game.h"
+#include "interface/report.h"
 #include "position/notation.h"
 #include "position/board.h"
 #include "position/zobrist.h"
@@ -72,13 +73,13 @@ protected:
         setup(NORMAL, nullptr);
         edit_mode = 0;
         edit_color = 0;
-        xboard_mode = 1;  // no "Illegal move" chatter for non-commands
+        use_xboard_mode(1);  // no "Illegal move" chatter for non-commands
         computer_side = BLACK;
         force_mode = 1;
     }
     void TearDown() override {
         edit_mode = 0;
-        xboard_mode = 0;
+        use_xboard_mode(0);
         force_mode = 0;
     }
     // Feeds one line through the command loop's line handler.
@@ -235,7 +236,7 @@ TEST_F(EditMode, BoardFullRefusesFurtherPieces) {
 }
 
 TEST_F(EditMode, ConsoleDiagramFromTheHumansSide) {
-    xboard_mode = 0;
+    use_xboard_mode(0);
     computer_side = WHITE;
     char buf[LINE_SIZE] = "edit";
     testing::internal::CaptureStdout();

@@ -7,6 +7,7 @@
 
 #include "interface/commands.h"
 #include "interface/game.h"
+#include "interface/report.h"
 #include "position/board.h"
 #include "position/zobrist.h"
 #include "search/search.h"
@@ -61,7 +62,7 @@ TEST_F(Commands, LevelIncrementWithFractions) {
         EXPECT_EQ(tc_increment_cs, c.increment_cs) << c.line;
         EXPECT_EQ(tc_increment, c.increment_s) << c.line;
     }
-    xboard_mode = 0;
+    use_xboard_mode(0);
     EXPECT_NE(run("level 0 0:10 0.1").find("increment 0.1 s"), std::string::npos);
 }
 
@@ -110,7 +111,7 @@ TEST_F(Commands, NumericArguments) {
 TEST_F(Commands, SdAnswersWithTheDepth) {
     EXPECT_EQ(run("sd 9"), "New max depth set to: 9\n");
     EXPECT_EQ(run("sd"), "Max depth: 9\n");
-    xboard_mode = 1;
+    use_xboard_mode(1);
     EXPECT_EQ(run("sd"), "New max depth set to: 9\n");
 }
 
@@ -159,7 +160,7 @@ TEST_F(Commands, PostTogglesAtTheConsoleAndAlwaysSetsInXboardMode) {
     EXPECT_EQ(post_thinking, 1);
     run("post");
     EXPECT_EQ(post_thinking, 0);
-    xboard_mode = 2;
+    use_xboard_mode(2);
     run("post");
     run("post");
     EXPECT_EQ(post_thinking, 1);
@@ -206,7 +207,7 @@ TEST_F(Commands, UndoAndRemoveAtTheStartChangeNothing) {
 TEST_F(Commands, PingAndUnknownWords) {
     EXPECT_EQ(run("ping 7"), "pong 7\n");
     EXPECT_EQ(run("bogus"), "Unknown command: bogus (type 'help')\n");
-    xboard_mode = 1;
+    use_xboard_mode(1);
     EXPECT_EQ(run("bogus"), "");
     EXPECT_EQ(run("computer"), "");
 }

@@ -9,6 +9,7 @@
 
 #include "interface/commands.h"
 #include "interface/game.h"
+#include "interface/report.h"
 #include "position/board.h"
 #include "position/zobrist.h"
 #include "search/search.h"
@@ -18,7 +19,7 @@ inline void reset_loop_state() {
     giveaway = 0;
     reset_game(0);
     hash_history[0] = hash;
-    xboard_mode = 0;
+    use_xboard_mode(0);
     post_thinking = 0;
     edit_mode = 0;
     auto_mode = 0;

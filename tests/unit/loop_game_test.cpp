@@ -6,6 +6,7 @@
 
 #include "interface/commands.h"
 #include "interface/game.h"
+#include "interface/report.h"
 #include "position/board.h"
 #include "position/holdings.h"
 #include "position/perft.h"
@@ -95,7 +96,7 @@ TEST_F(Game, RemoveWithOneMoveChangesNothing) {
 TEST_F(Game, IllegalAndShapedLines) {
     EXPECT_EQ(run("e2e5"), "Illegal move: e2e5 (the pawn on e2 cannot go to e5)\n");
     EXPECT_EQ(run("z9a0"), "Illegal move: z9a0 (no such square)\n");
-    xboard_mode = 1;
+    use_xboard_mode(1);
     EXPECT_EQ(run("e2e5"), "Illegal move: e2e5\n");
     EXPECT_EQ(run("E2E4"), "");
     EXPECT_EQ(game_ply, 1);

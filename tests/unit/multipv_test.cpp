@@ -12,12 +12,13 @@
 
 #include "book/textbook.h"
 #include "interface/options.h"
+#include "interface/report.h"
 #include "interface/uci.h"
 #include "loop_fixture.h"
 #include "stdin_pipe.h"
 #include "search_setup.h"
 #include "search/think.h"
-#include "search/ucisearch.h"
+#include "interface/uci_input.h"
 
 namespace {
 
@@ -36,7 +37,7 @@ protected:
     }
     void TearDown() override {
         input.close();
-        uci_mode = 0;
+        use_xboard_mode(0);
         uci_out = stdout;
         multi_pv = 1;
         choose_profile("classic");
@@ -149,7 +150,7 @@ TEST_F(MultiPv, OptionInBothProtocolsRefusesBadValuesAndKeepsTheOld) {
             << bad << "\n" << answer;
         EXPECT_EQ(multi_pv, 4) << bad;
     }
-    uci_mode = 0;
+    use_xboard_mode(0);
     uci_out = stdout;
 
     run_line("xboard");
@@ -194,7 +195,7 @@ TEST_F(MultiPv, LinesBestFirstInBothProtocolsAndProfiles) {
                 if (c.uci_first[k][0]) {
                     EXPECT_EQ(depths.back()[k].move, c.uci_first[k]) << what;
                 }
-            uci_mode = 0;
+            use_xboard_mode(0);
             uci_out = stdout;
 
             run_line("xboard");
@@ -240,7 +241,7 @@ TEST_F(MultiPv, OneLineAfterSeveralSearchesAsBefore) {
         }
         EXPECT_EQ(nodes[1], nodes[0]) << profile;
         EXPECT_EQ(best[1], best[0]) << profile;
-        uci_mode = 0;
+        use_xboard_mode(0);
         uci_out = stdout;
     }
 }

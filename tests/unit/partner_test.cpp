@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "interface/report.h"
 #include "loop_fixture.h"
 #include "partner/partner.h"
 #include "position/board.h"
@@ -17,7 +18,7 @@ protected:
     void SetUp() override {
         reset_loop_state();
         select_rules(BUGHOUSE);
-        xboard_mode = 1;
+        use_xboard_mode(1);
         have_partner = 0;
         partner_name[0] = '\0';
         sitting = 0;

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "interface/report.h"
 #include "position/makemove.h"
 #include "position/notation.h"
 #include "proof/pn.h"
@@ -121,7 +122,7 @@ TEST_F(Proof, OutputLinesByMode) {
     std::string out = prove();
     EXPECT_NE(out.find("P: 0 D: 100000000 N: 18 S: 17 Mem: 0.00M Iters: 1 MaxDepth: 0\nTime : "), std::string::npos)
         << out;
-    xboard_mode = 2;
+    use_xboard_mode(2);
     post_thinking = 1;
     out = prove();
     EXPECT_NE(out.find("tellics whisper proof 0, disproof 100000000, 18 nodes, 1 forwards, 1 iters, highest depth 0\n"),
@@ -343,7 +344,7 @@ TEST_F(Proof, PoolStaysWithinItsBound) {
 // before every move is marked: then it plays what it has.
 TEST_F(Proof, RefutedMovesRestartTheThink) {
     setup(SUICIDE, "rn6/8/8/8/8/8/8/6NR w - - 0 1");
-    xboard_mode = 2;
+    use_xboard_mode(2);
     post_thinking = 1;
     fixed_move_time = 2;  // a third of it is no time at all
     pn_max_nodes = 20000;  // small pools keep the passes quick
@@ -351,7 +352,7 @@ TEST_F(Proof, RefutedMovesRestartTheThink) {
     testing::internal::CaptureStdout();
     const Move m = think();
     const std::string out = testing::internal::GetCapturedStdout();
-    xboard_mode = 0;
+    use_xboard_mode(0);
     post_thinking = 0;
     EXPECT_NE(out.find(", 0 losers, highest depth 0, primary 0, secondary 0\n"), std::string::npos) << out;
     ASSERT_NE(out.find("tellics whisper " + std::to_string(restarts) + " restart(s), ended up with "),
@@ -370,7 +371,7 @@ TEST_F(Proof, RefutedMovesRestartTheThink) {
 // search chose, and the whisper names that move.
 TEST_F(Proof, LastRestartKeepsTheSearchedMove) {
     setup(SUICIDE, "8/1B6/8/6rb/8/8/8/7B w - - 0 1");
-    xboard_mode = 2;
+    use_xboard_mode(2);
     post_thinking = 1;
     fixed_move_time = 2;
     pn_max_nodes = 20000;
@@ -378,7 +379,7 @@ TEST_F(Proof, LastRestartKeepsTheSearchedMove) {
     testing::internal::CaptureStdout();
     const Move m = think();
     const std::string out = testing::internal::GetCapturedStdout();
-    xboard_mode = 0;
+    use_xboard_mode(0);
     post_thinking = 0;
     ASSERT_GT(legal_root_moves, 10);
     EXPECT_GE(restarts, 1);

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "interface/game.h"
+#include "interface/report.h"
 #include "platform/input.h"
 #include "position/board.h"
 #include "search/search.h"
@@ -26,13 +27,13 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(input.open());
         write_fd = input.write_fd;
-        xboard_mode = 1;
+        use_xboard_mode(1);
         pondering = 0;
         variant = NORMAL;
     }
     void TearDown() override {
         input.close();
-        xboard_mode = 0;
+        use_xboard_mode(0);
         pondering = 0;
         variant = NORMAL;
     }
@@ -52,7 +53,7 @@ TEST_F(PipedInput, NothingWaitingNeverBlocks) {
 }
 
 TEST_F(PipedInput, ConsoleModeNeverStops) {
-    xboard_mode = 0;
+    use_xboard_mode(0);
     send("?\nquit\n");
     EXPECT_EQ(input_pending(), 0);
     EXPECT_EQ(next_line(), "?") << "nothing was consumed";
@@ -73,7 +74,7 @@ TEST_F(PipedInput, QuestionMarkMovesNow) {
 // when a person types at a terminal (a pipe is a script: its searches keep
 // their time).
 TEST_F(PipedInput, ConsolePolledWhileAnalysing) {
-    xboard_mode = 0;
+    use_xboard_mode(0);
     poll_console_input = 1;
     send("exit\n");
     EXPECT_EQ(input_pending(), 0);
@@ -164,7 +165,7 @@ TEST_F(PipedInput, DotPrintsStatusLine) {
     legal_root_moves = 30;
     std::snprintf(root_move_text, ROOT_MOVE_TEXT_SIZE, "%s", "Nf3");
     for (int mode : {1, 2}) {
-        xboard_mode = mode;
+        use_xboard_mode(mode);
         search_start = read_clock();
         send(".\nnew\n");
         testing::internal::CaptureStdout();

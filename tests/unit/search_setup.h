@@ -8,6 +8,7 @@
 #include "eval/eval.h"
 #include "interface/game.h"
 #include "interface/options.h"
+#include "interface/report.h"
 #include "partner/partner.h"
 #include "position/attacks.h"
 #include "position/makemove.h"
@@ -53,7 +54,7 @@ inline void fresh_tables() {
 
 // Console mode (input never polled), no clock limit, no pondering.
 inline void quiet_search_settings(int depth_limit = 40) {
-    xboard_mode = 0;
+    use_xboard_mode(0);
     post_thinking = 0;
     pondering = 0;
     analyze_mode = 0;

@@ -3,7 +3,6 @@
 #include "interface/game.h"
 #include "position/board.h"
 #include "search/timecontrol.h"
-#include "search/ucisearch.h"
 
 namespace {
 
@@ -50,7 +49,7 @@ TEST(AllocateTime, Examples) {
     };
     for (const auto& c : cases) {
         variant = c.v;
-        xboard_mode = c.xboard;
+        clock_rules.opponent_clock = c.xboard;
         moves_per_tc = c.moves;
         tc_minutes = c.minutes;
         tc_seconds = c.seconds;
@@ -63,7 +62,7 @@ TEST(AllocateTime, Examples) {
         EXPECT_EQ(time_bank, c.bank_after);
     }
     variant = NORMAL;
-    xboard_mode = 0;
+    clock_rules.opponent_clock = 0;
     time_bank = 0;
 }
 
@@ -76,7 +75,7 @@ TEST(AllocateTime, AbsurdClocksStayInRange) {
     bank_time(-5LL * TIME_BANK_LIMIT);
     EXPECT_EQ(time_bank, -TIME_BANK_LIMIT);
     variant = NORMAL;
-    xboard_mode = 1;
+    clock_rules.opponent_clock = 1;
     moves_per_tc = 1;
     tc_minutes = 806213;
     tc_seconds = 0;
@@ -86,7 +85,7 @@ TEST(AllocateTime, AbsurdClocksStayInRange) {
     const int t = allocate_time();
     EXPECT_GT(t, 0);
     EXPECT_LE(t, TIME_BANK_LIMIT);
-    xboard_mode = 0;
+    clock_rules.opponent_clock = 0;
     time_bank = 0;
 }
 
@@ -161,13 +160,13 @@ TEST(MoveCeiling, OverheadComesOffTheBudget) {
 // spent to the end.
 TEST(MoveCeiling, UciMovetimeIsSpentInFull) {
     fixed_move_time = 100;
-    uci_mode = 0;
+    clock_rules.fixed_time_whole = 0;
     EXPECT_DOUBLE_EQ(iteration_limit(100), 70);
-    uci_mode = 1;
+    clock_rules.fixed_time_whole = 1;
     EXPECT_DOUBLE_EQ(iteration_limit(99), 99);
     fixed_move_time = 0;  // a UCI clock keeps the share
     EXPECT_DOUBLE_EQ(iteration_limit(100), 70);
-    uci_mode = 0;
+    clock_rules.fixed_time_whole = 0;
 }
 
 // A game played to move 150 on the modern plan: spending the hard limit on

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "interface/report.h"
 #include "position/notation.h"
 #include "position_setup.h"
 #include "proof/pn.h"
@@ -548,7 +549,7 @@ TEST_F(Stb, ProveOnATableRootClaimsNothing) {
     // the game goes on: the engine then plays a winning move.
     setup(SUICIDE, "8/8/8/8/8/3k2N1/2R5/8 w - - 0 1");
     game_result = RESULT_NONE;
-    xboard_mode = 2;
+    use_xboard_mode(2);
     post_thinking = 1;
     testing::internal::CaptureStdout();
     prove_position();
@@ -560,7 +561,7 @@ TEST_F(Stb, ProveOnATableRootClaimsNothing) {
     testing::internal::CaptureStdout();
     const Move m = think();
     testing::internal::GetCapturedStdout();
-    xboard_mode = 0;
+    use_xboard_mode(0);
     post_thinking = 0;
     ply = 0;
     EXPECT_EQ(game_result, RESULT_NONE);

@@ -9,6 +9,7 @@
 
 #include "eval/eval.h"
 #include "interface/game.h"
+#include "interface/report.h"
 #include "interface/tools.h"
 #include "position/board.h"
 #include "position/zobrist.h"
@@ -59,7 +60,7 @@ protected:
         setup(NORMAL, nullptr);
         saved_depth = max_depth;
         max_depth = 4;  // quick searches, deep enough for the positions below
-        xboard_mode = 0;
+        use_xboard_mode(0);
         std::snprintf(path, sizeof path, "/tmp/kolvo_epd_%d.epd", static_cast<int>(getpid()));
     }
     void TearDown() override {
@@ -186,7 +187,7 @@ TEST_F(EpdRunner, InputDuringTheRunIsKept) {
     close(p[0]);
     std::setvbuf(stdin, nullptr, _IONBF, 0);
     std::clearerr(stdin);
-    xboard_mode = 1;
+    use_xboard_mode(1);
     const char* pings = "ping 1\nping 2\n";
     ASSERT_EQ(write(p[1], pings, std::strlen(pings)), static_cast<ssize_t>(std::strlen(pings)));
     const char* suite =
@@ -211,7 +212,7 @@ TEST_F(EpdRunner, InputDuringTheRunIsKept) {
     dup2(saved, 0);
     close(saved);
     std::clearerr(stdin);
-    xboard_mode = 0;
+    use_xboard_mode(0);
 }
 
 TEST_F(EpdRunner, ResultOfOnePositionDoesNotStopTheNext) {

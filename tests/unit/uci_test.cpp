@@ -13,15 +13,17 @@
 #include "eval/eval.h"
 #include "interface/config.h"
 #include "interface/options.h"
+#include "interface/report.h"
 #include "interface/uci.h"
+#include "interface/uci_input.h"
 #include "loop_fixture.h"
 #include "stdin_pipe.h"
 #include "position/board.h"
 #include "position/holdings.h"
 #include "position/notation.h"
 #include "search/search.h"
+#include "search/think.h"
 #include "search/tt.h"
-#include "search/ucisearch.h"
 
 namespace {
 
@@ -45,7 +47,7 @@ protected:
     }
     void TearDown() override {
         input.close();
-        uci_mode = 0;
+        use_xboard_mode(0);
         uci_out = stdout;
         reset_loop_state();
         books_enabled = 1;
@@ -474,9 +476,9 @@ TEST_F(Uci, MoveOverheadOption) {
         if (c.protocol == FOR_UCI) {
             answer = uci(c.line);
         } else {
-            xboard_mode = 2;
+            use_xboard_mode(2);
             answer = run_line(c.line);
-            xboard_mode = 0;
+            use_xboard_mode(0);
         }
         EXPECT_EQ(move_overhead_ms, c.expected) << c.line;
         if (c.message[0]) {
@@ -550,7 +552,7 @@ namespace {
 // (lower-cased).
 TEST(XboardOptions, OptionAndMemoryCommands) {
     reset_loop_state();
-    xboard_mode = 2;
+    use_xboard_mode(2);
     struct Case {
         const char* line;
         int* var;
@@ -584,9 +586,50 @@ TEST(XboardOptions, OptionAndMemoryCommands) {
     const int kept = tt_size;
     EXPECT_NE(run_line("memory -1").find("Error"), std::string::npos);
     EXPECT_EQ(tt_size, kept);
-    xboard_mode = 0;
+    use_xboard_mode(0);
     books_enabled = 1;
     learning_enabled = 0;
+}
+
+// Chat belongs to xboard: the searches that announce a mate or whisper the
+// proof-number search's figures there write none of it in a UCI session,
+// where it used to reach standard output.
+TEST_F(Uci, SearchesThatChatUnderXboardWriteNoChat) {
+    struct Case {
+        const char* variant;
+        const char* fen;
+        const char* go;
+        const char* chat;  // what xboard is told
+    } cases[] = {
+        {"normal", "k7/8/2K5/8/8/8/8/7R w - - 0 1", "go depth 6", "tellics kibitz Mate in 2\n"},
+        {"suicide", "8/8/8/8/8/p7/1p6/2R4N w - - 0 1", "go depth 4", "tellics whisper proof "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.variant);
+        reset_loop_state();
+        run_line("xboard");
+        run_line("protover 2");
+        run_line("post");
+        run_line((std::string("variant ") + c.variant).c_str());
+        run_line((std::string("setboard ") + c.fen).c_str());
+        run_line("sd 6");
+        books_enabled = 0;
+        testing::internal::CaptureStdout();
+        think();
+        const std::string xboard = testing::internal::GetCapturedStdout();
+        EXPECT_NE(xboard.find(c.chat), std::string::npos) << xboard;
+
+        reset_loop_state();
+        uci_begin();
+        uci("setoption name OwnBook value false");
+        uci((std::string("setoption name UCI_Variant value ") + (c.variant[0] == 'n' ? "chess" : c.variant)).c_str());
+        uci((std::string("position fen ") + c.fen).c_str());
+        const std::string answer = uci(c.go);
+        EXPECT_NE(answer.find("bestmove "), std::string::npos) << answer;
+        EXPECT_EQ(log.find("tellics"), std::string::npos) << log;
+        EXPECT_EQ(answer.find("tellics"), std::string::npos) << answer;
+        uci("setoption name UCI_Variant value chess");
+    }
 }
 
 }  // namespace

@@ -57,32 +57,58 @@ struct RuleSet {
     VariantRules play;
 };
 
-// clang-format off
-//                                 drops  hand   partnr royal  capt   nopcs  bare
-//                                 eval          learnd tables proof  legal  quiesc prune  wide   doubled officr single bound
-constexpr VariantRules SUICIDE_RULES = {
-                                   false, false, false, false, true,  true,  false,
-                                   EVAL_SUICIDE, false, true,  true,  false, false, false, true,  true,  false, true,  true};
+// The switches of each Variant code: those not set are off.
+constexpr VariantRules make_crazyhouse_rules() {
+    VariantRules r{};
+    r.drops = r.hand_in_key = r.royal_king = true;
+    r.eval = EVAL_DROPS;
+    r.quiescence = r.prune_by_eval = r.wide_margins = r.capture_gain_doubled = true;
+    return r;
+}
+
+constexpr VariantRules make_bughouse_rules() {
+    VariantRules r{};
+    r.drops = r.partner_board = r.royal_king = true;
+    r.eval = EVAL_DROPS;
+    r.quiescence = r.prune_by_eval = r.wide_margins = r.capture_gain_doubled = true;
+    return r;
+}
+
+constexpr VariantRules make_normal_rules() {
+    VariantRules r{};
+    r.royal_king = true;
+    r.eval = EVAL_NORMAL;
+    r.learned_eval = r.quiescence = r.prune_by_eval = r.null_needs_officers = true;
+    return r;
+}
+
+constexpr VariantRules make_suicide_rules() {
+    VariantRules r{};
+    r.captures_compulsory = r.no_pieces_wins = true;
+    r.eval = EVAL_SUICIDE;
+    r.endgame_tables = r.proof_search = r.wide_margins = r.capture_gain_doubled = true;
+    r.single_move_deepens = r.learned_scores_bound = true;
+    return r;
+}
+
+constexpr VariantRules make_losers_rules() {
+    VariantRules r{};
+    r.royal_king = r.captures_compulsory = r.bare_king_wins = true;
+    r.eval = EVAL_LOSERS;
+    r.proof_search = r.legal_list_at_node = r.prune_by_eval = r.wide_margins = r.learned_scores_bound = true;
+    return r;
+}
 
 // Indexed by the Variant code, giveaway last.
 constexpr RuleSet RULE_SETS[] = {
-    //                           castle no move                    modern mtime
-    {"crazyhouse", CRAZYHOUSE, 0, true,  NO_MOVE_MATE_OR_STALEMATE, true,  true,
-        {                          true,  true,  false, true,  false, false, false,
-                                   EVAL_DROPS,   false, false, false, false, true,  true,  true,  true,  false, false, false}},
-    {"bughouse",   BUGHOUSE,   0, true,  NO_MOVE_MATE_OR_STALEMATE, true,  false,
-        {                          true,  false, true,  true,  false, false, false,
-                                   EVAL_DROPS,   false, false, false, false, true,  true,  true,  true,  false, false, false}},
-    {"normal",     NORMAL,     0, true,  NO_MOVE_MATE_OR_STALEMATE, true,  true,
-        {                          false, false, false, true,  false, false, false,
-                                   EVAL_NORMAL,  true,  false, false, false, true,  true,  false, false, true,  false, false}},
-    {"suicide",    SUICIDE,    0, false, NO_MOVE_FEWER_PIECES_WIN,  true,  true,  SUICIDE_RULES},
-    {"losers",     LOSERS,     0, true,  NO_MOVE_WINS,              false, false,
-        {                          false, false, false, true,  true,  false, true,
-                                   EVAL_LOSERS,  false, false, true,  true,  false, true,  true,  false, false, false, true}},
-    {"giveaway",   SUICIDE,    1, true,  NO_MOVE_WINS,              false, false, SUICIDE_RULES},
+    // name        code        giveaway castling no move  modern search, time plan
+    {"crazyhouse", CRAZYHOUSE, 0, true,  NO_MOVE_MATE_OR_STALEMATE, true,  true,  make_crazyhouse_rules()},
+    {"bughouse",   BUGHOUSE,   0, true,  NO_MOVE_MATE_OR_STALEMATE, true,  false, make_bughouse_rules()},
+    {"normal",     NORMAL,     0, true,  NO_MOVE_MATE_OR_STALEMATE, true,  true,  make_normal_rules()},
+    {"suicide",    SUICIDE,    0, false, NO_MOVE_FEWER_PIECES_WIN,  true,  true,  make_suicide_rules()},
+    {"losers",     LOSERS,     0, true,  NO_MOVE_WINS,              false, false, make_losers_rules()},
+    {"giveaway",   SUICIDE,    1, true,  NO_MOVE_WINS,              false, false, make_suicide_rules()},
 };
-// clang-format on
 
 // The row of suicide chosen as "giveaway", after the rows of the Variant codes.
 constexpr int GIVEAWAY_RULES = LOSERS + 1;

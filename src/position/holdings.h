@@ -35,7 +35,7 @@ uint32_t hands_key();
 
 // p is the piece code as held; c the owner (0 white, 1 black). Inline: they
 // run inside make/unmake.
-// A captured piece enters the captor's hand (in the key where the rule set keeps it there).
+// A captured piece enters the captor's hand (and the key, where the hands are part of the position).
 inline void add_holding(int p, int c) {
     if (rules().hand_in_key) hold_hash ^= zobrist[p][++holding[c][p]];
     material += piece_value[p];

@@ -100,15 +100,17 @@ constexpr VariantRules make_losers_rules() {
 }
 
 // Indexed by the Variant code, giveaway last.
+// clang-format off
 constexpr RuleSet RULE_SETS[] = {
-    // name        code        giveaway castling no move  modern search, time plan
-    {"crazyhouse", CRAZYHOUSE, 0, true,  NO_MOVE_MATE_OR_STALEMATE, true,  true,  make_crazyhouse_rules()},
-    {"bughouse",   BUGHOUSE,   0, true,  NO_MOVE_MATE_OR_STALEMATE, true,  false, make_bughouse_rules()},
-    {"normal",     NORMAL,     0, true,  NO_MOVE_MATE_OR_STALEMATE, true,  true,  make_normal_rules()},
-    {"suicide",    SUICIDE,    0, false, NO_MOVE_FEWER_PIECES_WIN,  true,  true,  make_suicide_rules()},
-    {"losers",     LOSERS,     0, true,  NO_MOVE_WINS,              false, false, make_losers_rules()},
-    {"giveaway",   SUICIDE,    1, true,  NO_MOVE_WINS,              false, false, make_suicide_rules()},
+    // name        code        giveaway castling no move          modern search, time plan, switches
+    {"crazyhouse", CRAZYHOUSE, 0,       true,    NO_MOVE_MATE_OR_STALEMATE, true,  true,  make_crazyhouse_rules()},
+    {"bughouse",   BUGHOUSE,   0,       true,    NO_MOVE_MATE_OR_STALEMATE, true,  false, make_bughouse_rules()},
+    {"normal",     NORMAL,     0,       true,    NO_MOVE_MATE_OR_STALEMATE, true,  true,  make_normal_rules()},
+    {"suicide",    SUICIDE,    0,       false,   NO_MOVE_FEWER_PIECES_WIN,  true,  true,  make_suicide_rules()},
+    {"losers",     LOSERS,     0,       true,    NO_MOVE_WINS,              false, false, make_losers_rules()},
+    {"giveaway",   SUICIDE,    1,       true,    NO_MOVE_WINS,              false, false, make_suicide_rules()},
 };
+// clang-format on
 
 // The row of suicide chosen as "giveaway", after the rows of the Variant codes.
 constexpr int GIVEAWAY_RULES = LOSERS + 1;

@@ -106,8 +106,7 @@ inline int list_moves(Move* list, int& depth) {
 
 // Whether captures are compulsory in the position (no null move then).
 inline bool captures_compulsory(const Move* list, int count) {
-    return rules().captures_compulsory &&
-           (!rules().legal_list_at_node || (count > 0 && list[0].captured != EMPTY));
+    return rules().captures_compulsory && (!rules().legal_list_at_node || (count > 0 && list[0].captured != EMPTY));
 }
 
 // Passes the move, returns child() (the null move's search) and takes the

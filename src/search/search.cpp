@@ -64,8 +64,7 @@ constexpr int NULL_R_DEEP = 4, NULL_DEEP_FROM = 7;
 constexpr int NULL_R_SHALLOW = 3;
 
 inline int null_move_depth(int depth) {
-    if (rules().drops)
-        return depth >= NULL_DROPS_DEEP_FROM ? depth - NULL_R_DROPS_DEEP : depth - NULL_R_DROPS_SHALLOW;
+    if (rules().drops) return depth >= NULL_DROPS_DEEP_FROM ? depth - NULL_R_DROPS_DEEP : depth - NULL_R_DROPS_SHALLOW;
     if (depth >= NULL_DEEPEST_FROM) return depth - NULL_R_DEEPEST;
     if (depth >= NULL_DEEP_FROM) return depth - NULL_R_DEEP;
     return depth - NULL_R_SHALLOW;

@@ -435,9 +435,7 @@ bool proof_search_applies() {
 }
 
 // Whether the proof-number check of the chosen move follows the search.
-bool move_check_follows() {
-    return !pondering && search_move_count == 0 && proof_search_applies();
-}
+bool move_check_follows() { return !pondering && search_move_count == 0 && proof_search_applies(); }
 
 // The modern profile plans its own time under a clock (not in bughouse,
 // whose time follows the partner, nor where the classic search plays).
@@ -696,8 +694,8 @@ bool chosen_move_refuted(Pass& p) {
     if (!pn_forced_win) {
         Move saved = best;
         // (Left out when the interface chose the moves to search.)
-        if (rules().proof_search && game_result == RESULT_NONE &&
-            !all_root_lost && !pondering && search_move_count == 0) {
+        if (rules().proof_search && game_result == RESULT_NONE && !all_root_lost && !pondering &&
+            search_move_count == 0) {
             pn_refuted = 0;
             // The check, and a restart, only within what is left of the move's time.
             const int pass_pn_budget = pn_time_budget;
@@ -767,8 +765,8 @@ void announce(int score, double iter_seconds) {
 
 void record_learning(int score) {
     // A score with a root bonus is no measure of the position.
-    if (game_result == RESULT_NONE && completed_depth >= LEARN_MIN_DEPTH && is_no_move(pn_move) &&
-        !pondering && !rules().partner_board && root_best_index != -1 && !strength_active())
+    if (game_result == RESULT_NONE && completed_depth >= LEARN_MIN_DEPTH && is_no_move(pn_move) && !pondering &&
+        !rules().partner_board && root_best_index != -1 && !strength_active())
         learn_position(score, root_best_index, completed_depth);
 }
 

@@ -60,7 +60,7 @@ void convert(char* line, int game) {
     const char* vname = strtok_r(line, " \t\r\n", &save);
     const char* event = strtok_r(nullptr, " \t\r\n", &save);
     if (!vname || !event) return;
-    const VariantName* rules = variant_named(vname);
+    const RuleSet* rules = variant_named(vname);
     if (!rules) {
         std::fprintf(stderr, "game %d: unknown variant %s\n", game, vname);
         return;

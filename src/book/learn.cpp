@@ -10,6 +10,7 @@
 #include "platform/fileio.h"
 #include "platform/files.h"
 #include "position/board.h"
+#include "position/variants.h"
 #include "position/zobrist.h"
 #include "position/types.h"
 #include "search/tt.h"
@@ -181,7 +182,7 @@ void load_learned_positions() {
 }
 
 void learn_book(int outcome) {
-    if (book_learn_count <= 0 || variant == BUGHOUSE) return;
+    if (book_learn_count <= 0 || rules().partner_board) return;
     // A book linked to the installed data is copied before it is written.
     if (!own_copy(binbook_name(variant))) {
         std::printf("Cannot copy %s to write it, not learning.\n", binbook_name(variant));

@@ -4,6 +4,7 @@
 
 #include "position/attacks.h"
 #include "position/holdings.h"
+#include "position/variants.h"
 
 int zh_hand_scaling;
 int zh_king_patterns;
@@ -75,13 +76,13 @@ int zh_score() {
     int ws = 0, bs = 0;
     if (zh_hand_scaling) {
         if (white_to_move != computer_side) {
-            if (white_hand_material <= 200 && variant != BUGHOUSE)
+            if (white_hand_material <= 200 && !rules().partner_board)
                 ws = 2;
             else if (white_hand_material < 700)
                 ws = 1;
         } else {
             const int held = -black_hand_material;
-            if (held <= 200 && variant != BUGHOUSE)
+            if (held <= 200 && !rules().partner_board)
                 bs = 2;
             else if (held < 700)
                 bs = 1;

@@ -14,6 +14,7 @@
 #include "platform/memory.h"
 #include "position/board.h"
 #include "position/checks.h"
+#include "position/variants.h"
 #include "position/zobrist.h"
 
 int phase;
@@ -43,12 +44,12 @@ void reset_pawn_cache() {
 }
 
 int eval() {
-    if (nnue_active && variant == NORMAL) return nnue_evaluate();
+    if (nnue_active && rules().learned_eval) return nnue_evaluate();
     int s;
-    switch (variant) {
-        case NORMAL: s = normal_eval(); break;
-        case SUICIDE: s = suicide_eval(); break;
-        case LOSERS: s = losers_eval(); break;
+    switch (rules().eval) {
+        case EVAL_NORMAL: s = normal_eval(); break;
+        case EVAL_SUICIDE: s = suicide_eval(); break;
+        case EVAL_LOSERS: s = losers_eval(); break;
         default: s = zh_eval(); break;
     }
     KOLVO_CHECK(score_in_bounds(s));

@@ -61,7 +61,7 @@ void set_variant(Variant v) {
     set_piece_values(v);
 }
 
-void choose_variant(const VariantName& n) {
+void choose_variant(const RuleSet& n) {
     set_variant(n.variant);
     if (n.variant == SUICIDE) giveaway = n.giveaway;
     load_text_book();
@@ -380,7 +380,7 @@ int cmd_easy(char*) {
 
 // The pieces assumed in the opponent's hand (bughouse) follow Kolvo's side.
 void side_changed() {
-    if (variant == BUGHOUSE && holding_text[0]) parse_holding(holding_text);
+    if (rules().partner_board && holding_text[0]) parse_holding(holding_text);
 }
 
 int cmd_white(char*) {
@@ -512,9 +512,9 @@ int cmd_holding(char* line) {
 
 int cmd_variant(char* line) {
     bool named = false;
-    for (const VariantName& n : VARIANT_NAMES) {
-        if (!std::strstr(line, n.name)) continue;
-        choose_variant(n);
+    for (const RuleSet* n : VARIANT_NAMES) {
+        if (!std::strstr(line, n->name)) continue;
+        choose_variant(*n);
         named = true;
         break;
     }

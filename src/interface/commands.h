@@ -24,8 +24,8 @@ int read_number(const char** s, int* out);
 void set_variant(Variant v);
 // Selects the rule set called n (suicide with its giveaway flag) and loads
 // its text book.
-struct VariantName;
-void choose_variant(const VariantName& n);
+struct RuleSet;
+void choose_variant(const RuleSet& n);
 // Empties what earlier searches left: the transposition tables with the
 // quiescence one, the evaluation cache, the move-ordering state and the
 // lost root moves (a new game, a change of rule set, "Clear Hash").

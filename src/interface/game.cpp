@@ -30,6 +30,7 @@
 #include "position/movegen.h"
 #include "position/notation.h"
 #include "position/rules.h"
+#include "position/variants.h"
 #include "position/zobrist.h"
 #include "search/search.h"
 #include "search/think.h"
@@ -109,7 +110,7 @@ void show_board() {
 bool game_over_on_board() {
     if (losers_bare_king()) return true;
     Move list[MAX_MOVES];
-    const int was_in_check = variant == SUICIDE ? 0 : in_check();
+    const int was_in_check = rules().royal_king ? in_check() : 0;
     const int n = gen_rule_moves(list, was_in_check);
     ply = 1;
     const bool any = any_legal_move(list, n, was_in_check);
@@ -132,7 +133,7 @@ void engine_turn() {
     if (held_line_ends_game()) return;
     if (drops_sitting_move(requested)) return;
 
-    bool chess_like = variant == NORMAL || drops_played(variant);
+    bool chess_like = rule_set().no_move == NO_MOVE_MATE_OR_STALEMATE;
     // In auto mode the engine plays the side to move, whatever computer_side says.
     int side = auto_mode ? white_to_move : computer_side;
     bool play = false;
@@ -170,7 +171,7 @@ void engine_turn() {
     if (xboard_mode) std::printf("move %s\n", text);
     else std::printf("\n%s\n", text);
     if (game_result == RESULT_NONE) {
-        if (xboard_mode && variant == BUGHOUSE) check_partner_threats(0);
+        if (xboard_mode && rules().partner_board) check_partner_threats(0);
     } else {
         print_result();
     }
@@ -342,7 +343,7 @@ void take_back_move() {
     undo_stack[0] = game_undo[game_ply];
     const Variant now = variant;
     variant = game_variant[game_ply];
-    if (variant == CRAZYHOUSE && m.from != 0 && m.captured != EMPTY) {
+    if (rules().drops && !rules().partner_board && m.from != 0 && m.captured != EMPTY) {
         // The captor's hand may have been set since ("holding"): when the
         // captured piece is no longer there, nothing is taken from it.
         const int captor = white_to_move ? 1 : 0;

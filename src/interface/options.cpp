@@ -55,7 +55,7 @@ const char* variant_value() { return variant == NORMAL ? UCI_NORMAL : variant_na
 // A new game of the rule set from its initial position.
 int set_variant_option(const char* value) {
     if (std::strcmp(value, "normal") == 0) return 0;
-    const VariantName* n = variant_named(std::strcmp(value, UCI_NORMAL) == 0 ? "normal" : value);
+    const RuleSet* n = variant_named(std::strcmp(value, UCI_NORMAL) == 0 ? "normal" : value);
     if (!n) return 0;
     new_game(n->variant, n->variant == SUICIDE ? n->giveaway : giveaway, 1);
     return 1;

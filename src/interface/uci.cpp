@@ -23,6 +23,7 @@
 #include "position/movegen.h"
 #include "position/notation.h"
 #include "position/rules.h"
+#include "position/variants.h"
 #include "position/zobrist.h"
 #include "proof/pn.h"
 #include "search/search.h"
@@ -254,7 +255,7 @@ void set_clock(const GoLimits& g) {
 // Index of m (any move when m is no move) among the legal moves here, -1
 // when it is not one; list receives the moves. Works at the current ply.
 int legal_index(Move* list, const Move& m) {
-    const int checked = variant == SUICIDE ? 0 : in_check();
+    const int checked = rules().royal_king ? in_check() : 0;
     const int n = gen_rule_moves(list, checked);
     int found = -1;
     for (int i = 0; i < n && found < 0; i++) {
@@ -295,7 +296,7 @@ bool ponder_move(const Move& best, Move* reply) {
         const int found = probe_tt(&score, -MATE, MATE, &move, &threat, &null_ok, 0);
         if (found != TT_MISS) {
             Move any[MAX_MOVES];
-            const int checked = variant == SUICIDE ? 0 : in_check();
+            const int checked = rules().royal_king ? in_check() : 0;
             const int n = gen_rule_moves(any, checked);
             captures = 0;
             if (move >= 0 && move < n) {
@@ -325,7 +326,7 @@ const char* finished_game_result() {
     const bool white_wins = white_to_move ? outcome > 0 : outcome < 0;
     const char* result = outcome == 0 ? "1/2-1/2" : (white_wins ? "1-0" : "0-1");
     const char* side = white_to_move ? "White" : "Black";
-    const bool chess_like = variant == NORMAL || variant == CRAZYHOUSE || variant == BUGHOUSE;
+    const bool chess_like = rule_set().no_move == NO_MOVE_MATE_OR_STALEMATE;
     if (chess_like && outcome < 0) std::snprintf(text, sizeof text, "%s {%s is checkmated}", result, side);
     else if (chess_like) std::snprintf(text, sizeof text, "%s {%s is stalemated}", result, side);
     else std::snprintf(text, sizeof text, "%s {%s has no legal move}", result, side);
@@ -349,7 +350,7 @@ bool no_search_reason(char* why) {
 
 // What the proof-number search found, for the interface.
 void report_proof_result(const Move& best) {
-    if (variant != SUICIDE && variant != LOSERS) return;
+    if (!rules().proof_search) return;
     char text[MOVE_TEXT_SIZE];
     uci_move_text(text, best);
     if (pn_forced_win) uci_send("info string proof-number search: forced win with %s", text);

@@ -8,6 +8,7 @@
 #include "position/holdings.h"
 #include "position/makemove.h"
 #include "position/movegen.h"
+#include "position/variants.h"
 
 int have_partner;
 char partner_name[PARTNER_NAME_SIZE];
@@ -249,7 +250,7 @@ void handle_ptell(const char* line) {
     if (begins(t, "help")) {
         tell("Commands that I understand are : sit, go, fast, slow, abort, flag, "
              "+/++/+++/-/--/---{p,n,b,r,q,d,h,trades}, x, dead, formula, help.");
-    } else if (variant != BUGHOUSE && !begins(t, "sorry")) {
+    } else if (!rules().partner_board && !begins(t, "sorry")) {
         tell("Sorry, but I'm not playing a bughouse game.");
     } else if (begins(t, "sit")) {
         tell("Ok, I sit next move. Tell me when to go.");

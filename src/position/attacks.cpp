@@ -2,6 +2,7 @@
 
 #include "position/board.h"
 #include "position/geometry.h"
+#include "position/variants.h"
 
 namespace {
 
@@ -96,7 +97,7 @@ int is_attacked_by_non_king(int square, int colour) {
 }
 
 int in_check() {
-    if (variant == SUICIDE) return 0;
+    if (!rules().royal_king) return 0;
     // A king square left over from a set-up without that king still lies on the board.
     if (white_to_move) return on_board(wking_loc) ? is_attacked(wking_loc, BLACK) : 0;
     return on_board(bking_loc) ? is_attacked(bking_loc, WHITE) : 0;
@@ -138,7 +139,7 @@ constexpr ContactTable CONTACT = make_contact_table();
 }  // namespace
 
 int gives_check(const Move* moves, int i) {
-    if (variant == SUICIDE) return 0;
+    if (!rules().royal_king) return 0;
     const Move& m = moves[i];
     const int t = m.target, f = m.from;
     const int mover = white_to_move ^ 1;

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "position/board.h"
+#include "position/variants.h"
 #include "position/zobrist.h"
 
 int holding[2][16];
@@ -73,7 +74,7 @@ void parse_holding(const char* text) {
         s++;
     }
 
-    if (variant == BUGHOUSE && !no_trade_retry) {
+    if (rules().partner_board && !no_trade_retry) {
         std::snprintf(holding_text, sizeof holding_text, "%s", text);
         assume_partner_pieces();
     }

@@ -6,6 +6,7 @@
 
 #include "position/board.h"
 #include "position/checks.h"
+#include "position/variants.h"
 #include "position/zobrist.h"
 
 extern int holding[2][16];  // [0] white hand by white codes, [1] black hand by black codes
@@ -34,15 +35,15 @@ uint32_t hands_key();
 
 // p is the piece code as held; c the owner (0 white, 1 black). Inline: they
 // run inside make/unmake.
-// A captured piece enters the captor's hand (only crazyhouse keeps the hand).
+// A captured piece enters the captor's hand (and the key, where the hands are part of the position).
 inline void add_holding(int p, int c) {
-    if (variant == CRAZYHOUSE) hold_hash ^= zobrist[p][++holding[c][p]];
+    if (rules().hand_in_key) hold_hash ^= zobrist[p][++holding[c][p]];
     material += piece_value[p];
     (c ? black_hand_material : white_hand_material) += hand_value[p];
 }
 inline void remove_holding(int p, int c) {
-    KOLVO_CHECK(variant != CRAZYHOUSE || holding[c][p] > 0);
-    if (variant == CRAZYHOUSE) hold_hash ^= zobrist[p][holding[c][p]--];
+    KOLVO_CHECK(!rules().hand_in_key || holding[c][p] > 0);
+    if (rules().hand_in_key) hold_hash ^= zobrist[p][holding[c][p]--];
     material -= piece_value[p];
     (c ? black_hand_material : white_hand_material) -= hand_value[p];
 }

@@ -6,6 +6,7 @@
 #include "position/geometry.h"
 #include "position/holdings.h"
 #include "position/movegen.h"
+#include "position/variants.h"
 #include "position/zobrist.h"
 
 namespace {
@@ -116,7 +117,7 @@ void make_move(const Move* list, int i) {
     pieces[mover_num] = t;
     if (cap != EMPTY) {
         side_pieces[cap & 1] &= ~number_bit(cn);
-        if (drops_played(variant)) add_holding(hand_piece_of_capture(cap, is_promoted[cn]), c);
+        if (rules().drops) add_holding(hand_piece_of_capture(cap, is_promoted[cn]), c);
         material -= piece_value[cap];
         hash ^= zobrist[cap][t];
         num_pieces--;
@@ -138,7 +139,7 @@ void make_move(const Move* list, int i) {
         material -= piece_value[e];
         board[t] = p;
         board[s] = EMPTY;
-        if (drops_played(variant)) add_holding(p, c);
+        if (rules().drops) add_holding(p, c);
         moved[s]++;
         num_pieces--;
         const int en = squares[s];
@@ -218,7 +219,7 @@ void unmake_move(const Move* list, int i) {
         board[s] = e;
         hash ^= zobrist[e][s] ^ zobrist[p][t] ^ zobrist[p][f];
         material += piece_value[e];
-        if (drops_played(variant)) remove_holding(p, c);
+        if (rules().drops) remove_holding(p, c);
         num_pieces++;
         moved[s]--;
         squares[t] = 0;
@@ -235,7 +236,7 @@ void unmake_move(const Move* list, int i) {
     }
     if (cap != EMPTY) {
         side_pieces[cap & 1] |= number_bit(cn);
-        if (drops_played(variant)) remove_holding(hand_piece_of_capture(cap, u.captured_promoted), c);
+        if (rules().drops) remove_holding(hand_piece_of_capture(cap, u.captured_promoted), c);
         hash ^= zobrist[cap][t];
         material += piece_value[cap];
         num_pieces++;
@@ -272,7 +273,7 @@ void unmake_move(const Move* list, int i) {
 }
 
 int check_legal(const Move* list, int i, int was_in_check) {
-    if (variant == SUICIDE) return 1;
+    if (!rules().royal_king) return 1;
     const Move& m = list[i];
     if (m.from == 0 && !was_in_check) return 1;  // a drop cannot uncover an attack
     const int opp = white_to_move;
@@ -351,7 +352,7 @@ int gen_losers_moves(Move* list, int was_in_check) {
 }
 
 int gen_rule_moves(Move* list, int was_in_check) {
-    if (variant == LOSERS) return gen_losers_moves(list, was_in_check);
+    if (rules().legal_list_at_node) return gen_losers_moves(list, was_in_check);
     gen_moves(list);
     return num_moves;
 }

@@ -4,6 +4,7 @@
 
 #include "position/board.h"
 #include "position/holdings.h"
+#include "position/variants.h"
 
 int captures;
 int num_moves;
@@ -130,7 +131,7 @@ Move* gen_queen(Move* m, Ctx& x, int f) {
 }
 
 Move* gen_castling(Move* m, int white) {
-    if (suicide && !giveaway) return m;
+    if (!rule_set().castling) return m;
     if (white) {
         if (moved[E1]) return m;
         if (!moved[H1] && board[H1] == WROOK && board[F1] == EMPTY && board[G1] == EMPTY)
@@ -191,7 +192,7 @@ Move* gen_pawn(Move* m, Ctx& x, int f) {
     const int rank = rank_of[f];
     const int queen = rank == (white ? 7 : 2) ? (white ? WQUEEN : BQUEEN) : 0;
     if (board[f + UP] == EMPTY) {
-        if (queen && variant != SUICIDE && variant != LOSERS) {
+        if (queen && !rules().captures_compulsory) {
             m = pawn_to<QUIET>(m, x, f, f + UP, queen);
         } else if (QUIET) {
             m = pawn_to<QUIET>(m, x, f, f + UP, queen);
@@ -283,12 +284,12 @@ Move* keep_captures(Move* list, const Move* end) {
 
 void gen_moves(Move* moves) {
     kingcap = 0;
-    suicide = variant == SUICIDE;
+    suicide = !rules().royal_king;
     if (suicide) {
         captures = 0;
         capture_found = 0;
     }
-    const int drops = drops_played(variant);
+    const int drops = rules().drops;
     Ctx x = {TARGETS.kind[suicide][white_to_move & 1], kingcap, capture_found};
     uint64_t own = side_pieces[white_to_move & 1];
     Move* m = captures ? gen_board_moves<false>(moves, x, moves, own) : gen_board_moves<true>(moves, x, moves, own);

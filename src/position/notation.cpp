@@ -8,6 +8,7 @@
 #include "position/holdings.h"
 #include "position/makemove.h"
 #include "position/movegen.h"
+#include "position/variants.h"
 
 namespace {
 
@@ -165,7 +166,7 @@ int match_move_text(const char* line, Move* out) {
     Move list[MAX_MOVES];
     int count = 0;
     int have_list = 0;
-    if (variant == LOSERS) {
+    if (rules().legal_list_at_node) {
         count = generate(list, 1);
         for (int i = 0; i < count && !have_list; i++)
             if (legal_in_list(list, i, 1)) have_list = 1;
@@ -384,7 +385,7 @@ void explain_coordinate(const char* text, char* reason, size_t size) {
     }
     int code = 0;
     if (drop) {
-        if (variant != CRAZYHOUSE && variant != BUGHOUSE) {
+        if (!rules().drops) {
             std::snprintf(reason, size, "pieces are dropped only in crazyhouse and bughouse");
             return;
         }
@@ -427,7 +428,7 @@ void explain_coordinate(const char* text, char* reason, size_t size) {
         if (compare_nocase(coord, text) == 0) {
             if (!legal_in_list(list, i, checked))
                 std::snprintf(reason, size, checked ? "the king stays in check" : "leaves the king in check");
-            else if (variant == LOSERS)
+            else if (rules().legal_list_at_node)
                 std::snprintf(reason, size, "a capture is compulsory");
             return;
         }
@@ -441,7 +442,7 @@ void explain_coordinate(const char* text, char* reason, size_t size) {
         std::snprintf(reason, size, "a promotion names its piece, as in %s", longer);
         return;
     }
-    if (variant == SUICIDE && only_captures(list, count)) {
+    if (rules().captures_compulsory && !rules().legal_list_at_node && only_captures(list, count)) {
         std::snprintf(reason, size, "a capture is compulsory");
         return;
     }
@@ -491,10 +492,10 @@ void explain_san(const char* text, char* reason, size_t size) {
         const int checked = in_check();
         const int count = generate_all(list);
         if (find_san_move(s, list, count, checked) >= 0) {
-            if (variant == LOSERS) std::snprintf(reason, size, "a capture is compulsory");
+            if (rules().legal_list_at_node) std::snprintf(reason, size, "a capture is compulsory");
             return;
         }
-        if (variant == SUICIDE && only_captures(list, count)) {
+        if (rules().captures_compulsory && !rules().legal_list_at_node && only_captures(list, count)) {
             std::snprintf(reason, size, "a capture is compulsory");
             return;
         }

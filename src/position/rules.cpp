@@ -2,6 +2,7 @@
 
 #include "position/attacks.h"
 #include "position/board.h"
+#include "position/variants.h"
 
 void count_pieces_by_colour(int* white, int* black) {
     int w = 0, b = 0;
@@ -16,8 +17,8 @@ void count_pieces_by_colour(int* white, int* black) {
 }
 
 int no_move_outcome() {
-    if (variant == LOSERS || (variant == SUICIDE && giveaway)) return 1;
-    if (variant == SUICIDE) {
+    if (rule_set().no_move == NO_MOVE_WINS) return 1;
+    if (rule_set().no_move == NO_MOVE_FEWER_PIECES_WIN) {
         int w, b;
         count_pieces_by_colour(&w, &b);
         const int own = white_to_move ? w : b, other = white_to_move ? b : w;
@@ -29,7 +30,7 @@ int no_move_outcome() {
 int losers_bare_king() { return losers_bare_king_winner() >= 0; }
 
 int losers_bare_king_winner() {
-    if (variant != LOSERS) return -1;
+    if (!rules().bare_king_wins) return -1;
     int white_rest = 0, black_rest = 0;
     for (int n = 1; n < PIECE_SLOTS; n++) {
         const int s = pieces[n];

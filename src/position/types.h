@@ -17,10 +17,8 @@ enum : int {
 
 enum : int { BLACK = 0, WHITE = 1 };
 
+// The rule sets; what each means is its row of position/variants.h.
 enum Variant : int { CRAZYHOUSE = 0, BUGHOUSE = 1, NORMAL = 2, SUICIDE = 3, LOSERS = 4 };
-
-// The rule sets in which captured pieces go to a hand and are dropped back.
-constexpr bool drops_played(Variant v) { return v == CRAZYHOUSE || v == BUGHOUSE; }
 
 enum Phase : int { OPENING = 0, MIDDLEGAME = 1, ENDGAME = 2 };
 

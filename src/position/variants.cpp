@@ -2,14 +2,10 @@
 
 #include <cstring>
 
-const VariantName* variant_named(const char* name) {
-    for (const VariantName& n : VARIANT_NAMES)
-        if (std::strcmp(n.name, name) == 0) return &n;
+const RuleSet* variant_named(const char* name) {
+    for (const RuleSet* r : VARIANT_NAMES)
+        if (std::strcmp(r->name, name) == 0) return r;
     return nullptr;
 }
 
-const char* variant_name(Variant v, int giveaway) {
-    for (const VariantName& n : VARIANT_NAMES)
-        if (n.variant == v && n.giveaway == (v == SUICIDE && giveaway ? 1 : 0)) return n.name;
-    return "normal";
-}
+const char* variant_name(Variant v, int giveaway) { return rules_of(v, giveaway).name; }

@@ -12,6 +12,7 @@
 #include "position/movegen.h"
 #include "position/notation.h"
 #include "position/rules.h"
+#include "position/variants.h"
 #include "position/zobrist.h"
 #include "search/output.h"
 #include "search/report.h"
@@ -103,7 +104,7 @@ inline void make_node_move(PNNode* n) { make_move(&n->move, 0); }
 inline void take_back_node_move(PNNode* n) { unmake_move(&n->move, 0); }
 
 int count_legal(Move* list, int count, int checked) {
-    if (variant == SUICIDE) return count;
+    if (!rules().royal_king) return count;
     int legal = 0;
     for (int i = 0; i < count; i++) {
         make_move(list, i);
@@ -236,7 +237,7 @@ void print_proved_line() {
 // first (no move when no table values the moves). 0 when the tables leave
 // the root to the search (no entry, a draw) or it has no move on the board.
 int table_decided_root(Move* best) {
-    if (variant != SUICIDE || num_pieces > 3 || !stb_loaded) return 0;
+    if (!rules().endgame_tables || num_pieces > 3 || !stb_loaded) return 0;
     const int value = stb_probe(white_to_move);
     if (value == STB_UNKNOWN || value == 0) return 0;
     Move list[MAX_MOVES];
@@ -313,8 +314,8 @@ int pn_pool_room() { return pn_pool_used < pn_pool_limit; }
 void pn_evaluate(PNNode* n) {
     n->evaluated = 1;
     Move list[MAX_MOVES];
-    if (variant == SUICIDE) {
-        if (num_pieces <= 3 && stb_loaded) {
+    if (rules().no_pieces_wins) {
+        if (rules().endgame_tables && num_pieces <= 3 && stb_loaded) {
             const int r = stb_probe(white_to_move);
             if (r != STB_UNKNOWN) {
                 n->value = r == 0 ? PN_UNKNOWN : side_to_move_wins(r > 0 ? 1 : 0);
@@ -328,7 +329,7 @@ void pn_evaluate(PNNode* n) {
         else n->value = PN_UNKNOWN;
         return;
     }
-    if (variant == LOSERS) {
+    if (rules().bare_king_wins) {
         int white, black;
         count_pieces(&white, &black, 0, 1);
         if (!white) {
@@ -727,7 +728,7 @@ void pn_think() {
 
 Move pn_check_move(Move m) {
     if (is_no_move(m)) return m;
-    if (variant == SUICIDE && num_pieces <= 3) return m;
+    if (rules().endgame_tables && num_pieces <= 3) return m;
     const SavedState saved = save_state();
     pn_nodes = pn_iters = pn_moves = 0;
     ply = 1;

@@ -14,6 +14,7 @@
 #include "position/makemove.h"
 #include "position/movegen.h"
 #include "position/rules.h"
+#include "position/variants.h"
 #include "position/zobrist.h"
 #include "search/node.h"
 #include "search/ordering.h"
@@ -301,7 +302,7 @@ void clear_modern_tables() {
 int search_child(int alpha, int beta, int depth) {
     // Losers and giveaway keep the classic search: the modern one measured
     // weaker there.
-    const bool modern = search_profile == PROFILE_MODERN && variant != LOSERS && !(variant == SUICIDE && giveaway);
+    const bool modern = search_profile == PROFILE_MODERN && rule_set().modern_search;
     return modern ? search_modern(alpha, beta, depth, 0) : search(alpha, beta, depth, 0);
 }
 
@@ -348,12 +349,12 @@ int search_modern(int alpha, int beta, int depth, int is_null) {
 
     // Step 7. Static evaluation (none in check), the losers move list
     int static_eval = NO_EVAL;
-    if (variant == LOSERS) {
+    if (rules().legal_list_at_node) {
         int value;
         if (const auto end = list_losers_moves(list, in_chk, count, value)) return *end;
         listed = true;
         if (!in_chk) static_eval = value;
-    } else if (!in_chk && variant != SUICIDE) {
+    } else if (!in_chk && rules().prune_by_eval) {
         static_eval = eval();
     }
     KOLVO_CHECK(static_eval == NO_EVAL || (static_eval >= -MATE && static_eval <= MATE));
@@ -370,7 +371,7 @@ int search_modern(int alpha, int beta, int depth, int is_null) {
 
     // Step 9. Null move
     if (may_prune && sh.null_move && !is_null && null_ok && depth >= NULL_MIN_DEPTH && static_eval >= beta &&
-        !is_mate_score(beta) && !captures_compulsory(list, count) && (variant != NORMAL || has_officers())) {
+        !is_mate_score(beta) && !captures_compulsory(list, count) && (!rules().null_needs_officers || has_officers())) {
         if (const auto cut = null_move(alpha, beta, depth, static_eval, sh)) return *cut;
     }
 
@@ -392,7 +393,7 @@ int search_modern(int alpha, int beta, int depth, int is_null) {
         order_moves_deferred(list, scores, exchange, count, hash_move);
         order_by_history(list, scores, count, hash_move, cont1, cont2);
         const uint32_t history_slot = static_cast<uint32_t>(game_ply + ply);
-        const bool eval_at_child = variant != SUICIDE;
+        const bool eval_at_child = rules().prune_by_eval;
         const Move k1 = killer1[ply], k2 = killer2[ply];
         const bool reduce = count >= sh.lmr_min_moves;
         const int lmp_limit = (sh.lmp_base + depth * depth) / (improving ? 1 : 2);

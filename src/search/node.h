@@ -15,6 +15,7 @@
 #include "position/makemove.h"
 #include "position/movegen.h"
 #include "position/rules.h"
+#include "position/variants.h"
 #include "position/zobrist.h"
 #include "search/qsearch.h"
 #include "search/search.h"
@@ -40,7 +41,7 @@ inline void copy_pv(const Move& m) {
 // Suicide tables: with few pieces left after a capture (or at the first
 // ply) a table entry gives the score; false when there is none.
 inline bool probe_suicide_tables(int& score) {
-    if ((path[ply].captured != EMPTY || ply == 2) && variant == SUICIDE && num_pieces <= 3 && stb_loaded) {
+    if ((path[ply].captured != EMPTY || ply == 2) && rules().endgame_tables && num_pieces <= 3 && stb_loaded) {
         egtb_probes += 1;
         int r = stb_probe(white_to_move);
         if (r != STB_UNKNOWN) {
@@ -70,10 +71,9 @@ inline std::optional<int> enter_node(int alpha, int beta) {
 // The score at the horizon: suicide and losers evaluate, the other rule
 // sets search the captures.
 inline int horizon_score(int alpha, int beta, int limit) {
-    if (variant == SUICIDE) return eval();
-    if (variant == LOSERS) {
+    if (!rules().quiescence) {
         int r = eval();
-        return (r == MATE || r == -MATE) ? losers_mate(r) : r;
+        return rules().bare_king_wins && (r == MATE || r == -MATE) ? losers_mate(r) : r;
     }
     captures = 1;
     int r = qsearch(alpha, beta, limit);
@@ -100,13 +100,13 @@ inline std::optional<int> list_losers_moves(Move* list, int in_chk, int& count, 
 // position with one move is searched a ply deeper.
 inline int list_moves(Move* list, int& depth) {
     gen_moves(list);
-    if (variant == SUICIDE && num_moves == 1) depth += 1;
+    if (rules().single_move_deepens && num_moves == 1) depth += 1;
     return num_moves;
 }
 
 // Whether captures are compulsory in the position (no null move then).
 inline bool captures_compulsory(const Move* list, int count) {
-    return variant == SUICIDE || (variant == LOSERS && count > 0 && list[0].captured != EMPTY);
+    return rules().captures_compulsory && (!rules().legal_list_at_node || (count > 0 && list[0].captured != EMPTY));
 }
 
 // Passes the move, returns child() (the null move's search) and takes the

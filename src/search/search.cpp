@@ -15,6 +15,7 @@
 #include "position/makemove.h"
 #include "position/movegen.h"
 #include "position/rules.h"
+#include "position/variants.h"
 #include "position/zobrist.h"
 #include "search/node.h"
 #include "search/ordering.h"
@@ -63,8 +64,7 @@ constexpr int NULL_R_DEEP = 4, NULL_DEEP_FROM = 7;
 constexpr int NULL_R_SHALLOW = 3;
 
 inline int null_move_depth(int depth) {
-    if (drops_played(variant))
-        return depth >= NULL_DROPS_DEEP_FROM ? depth - NULL_R_DROPS_DEEP : depth - NULL_R_DROPS_SHALLOW;
+    if (rules().drops) return depth >= NULL_DROPS_DEEP_FROM ? depth - NULL_R_DROPS_DEEP : depth - NULL_R_DROPS_SHALLOW;
     if (depth >= NULL_DEEPEST_FROM) return depth - NULL_R_DEEPEST;
     if (depth >= NULL_DEEP_FROM) return depth - NULL_R_DEEP;
     return depth - NULL_R_SHALLOW;
@@ -146,7 +146,7 @@ inline void razor_and_futility(int alpha, int& depth, int& best, int& fprune, in
         fprune = 1;
         fmax = best = m + FUTILITY_MARGIN_2;
     }
-    const int margin = variant == NORMAL ? FUTILITY_MARGIN_1_NORMAL : FUTILITY_MARGIN_1_VARIANTS;
+    const int margin = rules().wide_margins ? FUTILITY_MARGIN_1_VARIANTS : FUTILITY_MARGIN_1_NORMAL;
     if (depth == 1 && m + margin <= alpha) {
         fprune = 1;
         fmax = best = m + margin;
@@ -194,7 +194,7 @@ int check_time_and_input() {
     if (elapsed_cs(read_clock(), search_start) >= time_budget && iter_depth > 1) {
         int floor = 4 * time_budget > 1000 ? 4 * time_budget : 1000;
         // (The modern plan's hard limit already holds its extra time.)
-        if (root_fail_low && !time_extended && !fixed_move_time && !play_fast && variant != BUGHOUSE &&
+        if (root_fail_low && !time_extended && !fixed_move_time && !play_fast && !rules().partner_board &&
             time_left > floor && time_budget < pass_time_limit && !modern_time_planned) {
             time_extended = 1;
             int old = time_budget;
@@ -240,7 +240,7 @@ int search(int alpha, int beta, int depth, int is_null) {
     bool listed = false;
 
     // Step 5. Losers move list (captures are compulsory)
-    if (variant == LOSERS) {
+    if (rules().legal_list_at_node) {
         int value;
         if (const auto end = list_losers_moves(list, in_chk, count, value)) return *end;
         listed = true;
@@ -262,7 +262,7 @@ int search(int alpha, int beta, int depth, int is_null) {
     // Step 7. Razoring and futility
     int best = -MATE;
     int fprune = 0, fmax = 0;
-    if (phase != ENDGAME && variant != SUICIDE && opt_futility && extended == 0)
+    if (phase != ENDGAME && rules().prune_by_eval && opt_futility && extended == 0)
         razor_and_futility(alpha, depth, best, fprune, fmax);
 
     // Step 8. Move list
@@ -275,10 +275,10 @@ int search(int alpha, int beta, int depth, int is_null) {
     if (count > 0) {
         // Step 9. Ordering
         order_moves_deferred(list, scores, exchange, count, hash_move);
-        const int futility_weight = (variant == NORMAL || variant == LOSERS) ? 1 : 2;
-        const bool pawn_push_rules = variant == NORMAL || variant == SUICIDE || variant == LOSERS;
+        const int futility_weight = rules().capture_gain_doubled ? 2 : 1;
+        const bool pawn_push_rules = !rules().drops;
         const uint32_t history_slot = static_cast<uint32_t>(game_ply + ply);  // child's ply index
-        const bool eval_at_child = depth <= 2 || variant == LOSERS;
+        const bool eval_at_child = depth <= 2 || rules().legal_list_at_node;
         int loading = -1;  // the child whose loads were started one move ahead
         int first = 1;
         // Step 10. Move loop
@@ -357,7 +357,7 @@ int search(int alpha, int beta, int depth, int is_null) {
             first = 0;
         }
         // Step 11. One reply: the stored entry extends the next visit
-        if (legal_moves <= 1 && variant != SUICIDE && opt_one_reply) threat = 1;
+        if (legal_moves <= 1 && !rules().single_move_deepens && opt_one_reply) threat = 1;
     }
 
     // Step 12. No legal move (mate, stalemate or a win where captures are

@@ -17,6 +17,7 @@
 #include "position/movegen.h"
 #include "position/notation.h"
 #include "position/rules.h"
+#include "position/variants.h"
 #include "position/zobrist.h"
 #include "proof/pn.h"
 #include "search/limits.h"
@@ -122,7 +123,7 @@ void copy_pv_to_root(const Move& m) {
 // Counts the legal root moves; returns the index of the last legal one (-1
 // if none). In losers captures are compulsory.
 int count_legal_root_moves(Move* list) {
-    captures = variant == LOSERS ? 1 : 0;
+    captures = rules().legal_list_at_node ? 1 : 0;
     int last = -1;
     for (int pass = 0; pass < 2; pass++) {
         gen_moves(list);
@@ -137,7 +138,7 @@ int count_legal_root_moves(Move* list) {
             }
             unmake_move(list, i);
         }
-        if (variant != LOSERS || legal_root_moves > 0 || captures == 0) break;
+        if (!rules().legal_list_at_node || legal_root_moves > 0 || captures == 0) break;
         captures = 0;
     }
     return last;
@@ -403,7 +404,7 @@ std::optional<Move> single_legal_move(Pass& p) {
     int last_legal = count_legal_root_moves(list);
     p.root_count = num_moves;
     fallback = last_legal >= 0 ? list[last_legal] : dummy_move;
-    if (variant != BUGHOUSE && !pondering && legal_root_moves == 1) {
+    if (!rules().partner_board && !pondering && legal_root_moves == 1) {
         bank_time(static_cast<long long>(CS_PER_SECOND) * tc_increment);
         return fallback;
     }
@@ -424,17 +425,20 @@ std::optional<Move> book_move() {
     return std::nullopt;
 }
 
-// Whether the proof-number check of the chosen move follows the search.
-bool move_check_follows() {
-    return !pondering && search_move_count == 0 &&
-           (variant == LOSERS || (variant == SUICIDE && num_pieces > PN_SUICIDE_PIECES));
+// Whether the proof-number search takes part here (not where the endgame
+// tables hold the position).
+bool proof_search_applies() {
+    return rules().proof_search && (!rules().endgame_tables || num_pieces > PN_SUICIDE_PIECES);
 }
+
+// Whether the proof-number check of the chosen move follows the search.
+bool move_check_follows() { return !pondering && search_move_count == 0 && proof_search_applies(); }
 
 // The modern profile plans its own time under a clock (not in bughouse,
 // whose time follows the partner, nor where the classic search plays).
 bool modern_time_applies() {
-    return search_profile == PROFILE_MODERN && variant != LOSERS && variant != BUGHOUSE &&
-           !(variant == SUICIDE && giveaway) && !pondering && !analyze_mode && !fixed_move_time && !play_fast;
+    return search_profile == PROFILE_MODERN && rule_set().modern_time_plan && !pondering && !analyze_mode &&
+           !fixed_move_time && !play_fast;
 }
 
 void plan_modern_time() {
@@ -494,8 +498,7 @@ void proof_number_search() {
         clear_tt_deep();
         std::memset(root_lost, 0, sizeof root_lost);
         all_root_lost = 0;
-        if (!pondering && search_move_count == 0 && multi_pv <= 1 &&
-            (variant == LOSERS || (variant == SUICIDE && num_pieces > PN_SUICIDE_PIECES))) {
+        if (!pondering && search_move_count == 0 && multi_pv <= 1 && proof_search_applies()) {
             pn_time_budget = static_cast<int>(time_budget * PN_SHARE);
             pn_think();
         } else {
@@ -508,7 +511,7 @@ void proof_number_search() {
 // the move of the last one.
 Move resolve_window(Move m, int w, Move& best, int& prev) {
     root_fail_low = root_best_score <= prev - w ? 1 : 0;
-    int wide = variant == NORMAL ? ASPIRATION_WIDE_NORMAL : ASPIRATION_WIDE_VARIANTS;
+    int wide = rules().wide_margins ? ASPIRATION_WIDE_VARIANTS : ASPIRATION_WIDE_NORMAL;
     int s = root_best_score;
     if (s <= prev - w && !stop_search) {
         m = root_search(s - wide, s, iter_depth);
@@ -629,7 +632,7 @@ std::optional<Move> iterate(Pass& p) {
         if (elapsed_cs(read_clock(), search_start) > iteration_time_limit() && iter_depth > ALWAYS_ITERATED)
             break;
         root_fail_low = 0;
-        int w = variant == NORMAL ? ASPIRATION_NORMAL : ASPIRATION_VARIANTS;
+        int w = rules().wide_margins ? ASPIRATION_VARIANTS : ASPIRATION_NORMAL;
         Move m;
         if (many_lines) {
             m = search_root_lines();
@@ -690,8 +693,8 @@ bool chosen_move_refuted(Pass& p) {
     if (!pn_forced_win) {
         Move saved = best;
         // (Left out when the interface chose the moves to search.)
-        if ((variant == LOSERS || variant == SUICIDE) && game_result == RESULT_NONE &&
-            !all_root_lost && !pondering && search_move_count == 0) {
+        if (rules().proof_search && game_result == RESULT_NONE && !all_root_lost && !pondering &&
+            search_move_count == 0) {
             pn_refuted = 0;
             // The check, and a restart, only within what is left of the move's time.
             const int pass_pn_budget = pn_time_budget;
@@ -750,18 +753,18 @@ void game_end_by_move(int score) {
 void announce(int score, double iter_seconds) {
     if (post_thinking && program_attached && !pondering && game_result == RESULT_NONE && !pn_forced_win) {
         if (score > MATE_TOLD) {
-            if (variant == BUGHOUSE)
+            if (rules().partner_board)
                 report_chat(CHAT_PARTNER, "Mate in %d, give him no more pieces.", (MATE - score) / 2);
             else report_chat(CHAT_KIBITZ, "Mate in %d", (MATE - score) / 2);
         }
-        if (iter_seconds > 0 && variant != BUGHOUSE) whisper_summary(score, iter_seconds);
+        if (iter_seconds > 0 && !rules().partner_board) whisper_summary(score, iter_seconds);
     }
 }
 
 void record_learning(int score) {
     // A score with a root bonus is no measure of the position.
-    if (game_result == RESULT_NONE && completed_depth >= LEARN_MIN_DEPTH && is_no_move(pn_move) &&
-        !pondering && variant != BUGHOUSE && root_best_index != -1 && !strength_active())
+    if (game_result == RESULT_NONE && completed_depth >= LEARN_MIN_DEPTH && is_no_move(pn_move) && !pondering &&
+        !rules().partner_board && root_best_index != -1 && !strength_active())
         learn_position(score, root_best_index, completed_depth);
 }
 
@@ -769,7 +772,7 @@ void record_learning(int score) {
 // think runs again with trades forbidden.
 bool partner_tells(int score) {
     // A ponder search decides nothing: it tells nothing.
-    if (variant == BUGHOUSE && !pondering) {
+    if (rules().partner_board && !pondering) {
         // Every move loses the piece that mates the partner: wait for the partner instead.
         if (score > LOSES_MATING_PIECE_LOW && score < LOSES_MATING_PIECE_HIGH && !partner_dead &&
             is_no_move(pn_move)) {
@@ -844,7 +847,7 @@ Move root_search(int alpha, int beta, int depth) {
         int i = select_next(scores, count);
         if (i < 0) break;
         // Moves proven lost are skipped while another remains
-        if (!all_root_lost && root_lost[i] && (variant == SUICIDE || variant == LOSERS)) continue;
+        if (!all_root_lost && root_lost[i] && rules().proof_search) continue;
         if (!root_move_allowed(list[i]) || root_move_excluded(list[i])) continue;
 
         make_move(list, i);

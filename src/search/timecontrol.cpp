@@ -5,6 +5,7 @@
 #include "platform/clock.h"
 #include "platform/input.h"
 #include "position/board.h"
+#include "position/variants.h"
 #include "search/report.h"
 #include "search/search.h"
 
@@ -90,7 +91,7 @@ int allocate_time() {
             else if (rem - (2.0 / 3.0) * tc_increment > 100) t += (2.0 / 3.0) * tc_increment;
         }
     }
-    if (variant == BUGHOUSE) {
+    if (rules().partner_board) {
         t *= 0.25;
         if (opp_time_left > time_left || opp_time_left < 1500) t *= 0.5;
     }
@@ -202,7 +203,7 @@ void drop_line_end() {
 // come often and leave the game and the position as they are: hands,
 // partner tells, clocks, pings (answered after the move), draw offers, "go"
 // and the thinking and pondering switches. Any other line stops it.
-bool passes_lines_by() { return !pondering && drops_played(variant); }
+bool passes_lines_by() { return !pondering && rules().drops; }
 
 bool line_passes_by(const char* line) {
     // Each word as the command table matches it: as the start of the line,

@@ -8,6 +8,7 @@
 #include "platform/memory.h"
 #include "position/board.h"
 #include "position/checks.h"
+#include "position/variants.h"
 #include "position/zobrist.h"
 #include "search/timecontrol.h"
 
@@ -185,6 +186,6 @@ void store_tt_learned(int score, unsigned key, unsigned hold_key, int side, int 
     w.depth = depth_byte(depth);
     w.move = move_field(move);
     w.score = score;
-    uint32_t type = (variant == SUICIDE || variant == LOSERS) ? UPPER : EXACT;
+    uint32_t type = rules().learned_scores_bound ? UPPER : EXACT;
     w.flags = static_cast<uint32_t>(side & 1) | (type << 2);
 }

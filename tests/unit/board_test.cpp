@@ -50,7 +50,7 @@ TEST(Board, VariantNamesBothWays) {
         {"suicide", SUICIDE, 0}, {"giveaway", SUICIDE, 1},      {"losers", LOSERS, 0},
     };
     for (const auto& c : cases) {
-        const VariantName* n = variant_named(c.name);
+        const RuleSet* n = variant_named(c.name);
         ASSERT_NE(n, nullptr) << c.name;
         EXPECT_EQ(n->variant, c.v) << c.name;
         EXPECT_EQ(n->giveaway, c.giveaway) << c.name;

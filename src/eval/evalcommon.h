@@ -281,13 +281,13 @@ inline int ray_empties(int s, int d) {
 }
 
 template <class Reach>
-inline int diagonal_empties(int s, Reach&& reach) {
+__attribute__((always_inline)) inline int diagonal_empties(int s, Reach&& reach) {
     return ray_empties(s, 11, reach) + ray_empties(s, 13, reach) + ray_empties(s, -11, reach) +
            ray_empties(s, -13, reach);
 }
 
 template <class Reach>
-inline int orthogonal_empties(int s, Reach&& reach) {
+__attribute__((always_inline)) inline int orthogonal_empties(int s, Reach&& reach) {
     return ray_empties(s, 1, reach) + ray_empties(s, -1, reach) + ray_empties(s, 12, reach) +
            ray_empties(s, -12, reach);
 }

@@ -294,7 +294,8 @@ std::string first_illegal(const std::vector<std::string>& moves, bool uci_line) 
 // Every variation either protocol prints, in every line of a search, is a
 // sequence of legal moves, replayed from the position set up afresh: en
 // passant with a discovered check (b6 through d4 onto f2 after d4 cxd3)
-// once let an illegal reply into the variation.
+// once let an illegal reply into the variation, and so did a capture by a
+// pinned piece at the depth limit (cxd3 after Qxb2, three lines).
 TEST_F(MultiPv, EveryPrintedVariationIsLegal) {
     struct Case {
         Variant v;
@@ -305,6 +306,7 @@ TEST_F(MultiPv, EveryPrintedVariationIsLegal) {
     } cases[] = {
         {NORMAL, "chess", "rnb1kb1r/p4ppp/1q2p3/3p3n/2p1P3/2N2PPP/PPPP1KB1/RNBQ3R w kq - 0 11", nullptr, 6, 1},
         {NORMAL, "chess", "rnb1kb1r/p4ppp/1q2p3/3p3n/2pPP3/2N2PPP/PPP2KB1/RNBQ3R b kq d3 0 11", nullptr, 6, 1},
+        {NORMAL, "chess", "rnb1kb1r/p4ppp/1q2p3/3p3n/2p1P3/2N2PPP/PPPP1KB1/RNBQ3R w kq - 0 11", nullptr, 5, 3},
         {NORMAL, "chess", "r3k2r/1P4pp/8/3Pp3/8/8/p5PP/R3K2R w KQkq e6 0 1", nullptr, 7, 1},
         {CRAZYHOUSE, "crazyhouse", "r1bqk2r/pppp1ppp/2n2n2/2b1p3/2B1P3/2N2N2/PPPP1PPP/R1BQK2R[Pn] w KQkq - 0 5",
          "[P] [n]", 6, 1},

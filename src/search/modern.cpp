@@ -244,14 +244,18 @@ inline std::optional<int> null_move(int alpha, int beta, int& depth, int static_
 }
 
 // Quiet moves other than the table move are ordered further by their
-// histories.
+// histories. The side's history row is taken once: the score stores could
+// alias it, and the globals, for the compiler.
 inline void order_by_history(const Move* list, int* scores, int count, int hash_move, const int16_t* cont1,
                              const int16_t* cont2) {
-    for (int i = 0; i < count; i++)
-        if (i != hash_move && is_quiet(list[i])) {
-            const int k = move_key(list[i]);
-            scores[i] += (history_of(list[i]) + cont1[k] + cont2[k]) / ORDER_HISTORY_DIV;
-        }
+    const int (*const history)[BOARD_SIZE] = quiet_history[white_to_move & 1];
+    for (int i = 0; i < count; i++) {
+        const Move& m = list[i];
+        if (i == hash_move || !is_quiet(m)) continue;
+        const bool drop = m.from == 0;
+        const int k = cont_key(drop ? m.promoted : board[m.from], m.target);
+        scores[i] += (history[drop ? m.promoted : m.from][m.target] + cont1[k] + cont2[k]) / ORDER_HISTORY_DIV;
+    }
 }
 
 // The late-move reduction of a move searched after the first, from the

@@ -392,9 +392,17 @@ int search_modern(int alpha, int beta, int depth, int is_null) {
     int quiet_count = 0;
 
     if (count > 0) {
-        // Step 12. Ordering, quiet moves by their histories
-        order_moves_deferred(list, scores, exchange, count, hash_move);
-        order_by_history(list, scores, count, hash_move, cont1, cont2);
+        // Step 12. Ordering, quiet moves by their histories. Outside the
+        // principal variation the table move goes first, and the others are
+        // ordered only once it has not cut off.
+        auto order = [&] {
+            order_moves_deferred(list, scores, exchange, count, hash_move);
+            order_by_history(list, scores, count, hash_move, cont1, cont2);
+        };
+        int table_first = !following_pv && hash_move >= 0 && hash_move < count ? hash_move : -1;
+        bool ordered = table_first < 0;
+        if (ordered) order();
+        else exchange[table_first] = 0;
         const uint32_t history_slot = static_cast<uint32_t>(game_ply + ply);
         const bool eval_at_child = variant != SUICIDE;
         const Move k1 = killer1[ply], k2 = killer2[ply];
@@ -405,7 +413,16 @@ int search_modern(int alpha, int beta, int depth, int is_null) {
         MovePicker picker(scores, count, list, exchange);
         for (;;) {
             // Step 13.1. Next move
-            const int i = picker.next();
+            int i = table_first;
+            table_first = -1;
+            if (i < 0) {
+                if (!ordered) {
+                    order();
+                    scores[hash_move] = USED_SCORE;
+                    ordered = true;
+                }
+                i = picker.next();
+            }
             if (i < 0) break;
             const Move& mv = list[i];
             const bool quiet = is_quiet(mv);

@@ -38,9 +38,16 @@ int16_t cont_history[CONT_KEYS][CONT_KEYS];
 // The key of the move that led to each ply's node.
 int entry_key[MAX_PLY];
 
-inline int cont_key(int piece, int square) {
-    return square ? piece * 64 + (rank_of[square] - 1) * 8 + file_of[square] - 1 : 0;
+// A board square's number from 0 (a1) to 63 (h8).
+int square64[BOARD_SIZE];
+
+bool init_square64() {
+    for (int s = 0; s < BOARD_SIZE; s++) square64[s] = (rank_of[s] - 1) * 8 + file_of[s] - 1;
+    return true;
 }
+const bool square64_ready = init_square64();
+
+inline int cont_key(int piece, int square) { return square ? piece * 64 + square64[square] : 0; }
 
 // Static evaluation by ply, for "improving" (NO_EVAL in check).
 constexpr int NO_EVAL = -MATE - 1;
@@ -163,9 +170,10 @@ inline void update_cont(int16_t* c, int key, int bonus) {
 
 // Whether the move may give check, by the geometry of its squares and the
 // enemy king's alone (blockers ignored): false means it surely does not.
+// Castling and en passant (which empties a third square) may.
 inline bool may_check(const Move& m) {
     const int k = white_to_move ? bking_loc : wking_loc;
-    if (k <= 0 || k >= BOARD_SIZE || m.castled) return true;
+    if (k <= 0 || k >= BOARD_SIZE || m.castled || m.ep) return true;
     const int piece = m.from == 0 ? m.promoted : m.promoted ? m.promoted : board[m.from];
     const int df = file_of[k] - file_of[m.target], dr = rank_of[k] - rank_of[m.target];
     const int af = std::abs(df), ar = std::abs(dr);

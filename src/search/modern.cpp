@@ -418,7 +418,7 @@ int search_modern(int alpha, int beta, int depth, int is_null) {
         const int lmp_limit = (sh.lmp_base + depth * depth) / (improving ? 1 : 2);
         int loading = -1;
         // Step 13. Move loop
-        MovePicker picker(scores, count, list, exchange);
+        MovePicker picker(scores, count, list, exchange, true);
         for (;;) {
             // Step 13.1. Next move
             int i = table_first;

@@ -1,7 +1,9 @@
 // Move ordering and static exchange evaluation.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <functional>
 
 #include "position/types.h"
 
@@ -50,9 +52,11 @@ inline int select_next(int* scores, int count) {
 class MovePicker {
 public:
     MovePicker(int* scores, int count) : scores_(scores), count_(count) {}
-    // For scores from order_moves_deferred.
-    MovePicker(int* scores, int count, const Move* list, int* exchange)
-        : scores_(scores), count_(count), list_(list), exchange_(exchange) {}
+    // For scores from order_moves_deferred. With by_sort the moves left
+    // after the first picks are sorted by std::sort rather than by insertion
+    // (the same order, as no two keys are equal; fewer steps on long lists).
+    MovePicker(int* scores, int count, const Move* list, int* exchange, bool by_sort = false)
+        : scores_(scores), count_(count), list_(list), exchange_(exchange), by_sort_(by_sort) {}
 
     int next() {
         if (taken_ < LAZY_PICKS) {
@@ -112,9 +116,14 @@ private:
             if (exchange_ && exchange_[i] == SEE_PENDING) resolve_exchange(list_, scores_, exchange_, i);
             const int64_t key = int64_t{scores_[i]} * (INDEX_MASK + 1) + (INDEX_MASK - i);
             int j = ++n;
+            if (by_sort_) {
+                keys_[j] = key;
+                continue;
+            }
             for (; keys_[j - 1] < key; j--) keys_[j] = keys_[j - 1];
             keys_[j] = key;
         }
+        if (by_sort_) std::sort(keys_ + 1, keys_ + n + 1, std::greater<int64_t>());
         left_ = n;
     }
 
@@ -122,6 +131,7 @@ private:
     int count_;
     const Move* list_ = nullptr;
     int* exchange_ = nullptr;
+    bool by_sort_ = false;
     int taken_ = 0;
     int left_ = -1;
     int pos_ = 0;

@@ -401,16 +401,20 @@ int search_modern(int alpha, int beta, int depth, int is_null) {
 
     if (count > 0) {
         // Step 12. Ordering, quiet moves by their histories. Outside the
-        // principal variation the table move goes first, and the others are
-        // ordered only once it has not cut off.
-        auto order = [&] {
+        // principal variation in stages, each only when the one before has
+        // not cut off: the table move, the good captures, then the others
+        // (the quiet moves scored only now).
+        enum { TABLE_MOVE, GOOD_CAPTURES, ALL_MOVES };
+        int table_first = !following_pv && hash_move >= 0 && hash_move < count ? hash_move : -1;
+        int stage = following_pv ? ALL_MOVES : table_first >= 0 ? TABLE_MOVE : GOOD_CAPTURES;
+        if (stage == ALL_MOVES) {
             order_moves_deferred(list, scores, exchange, count, hash_move);
             order_by_history(list, scores, count, hash_move, cont1, cont2);
-        };
-        int table_first = !following_pv && hash_move >= 0 && hash_move < count ? hash_move : -1;
-        bool ordered = table_first < 0;
-        if (ordered) order();
-        else exchange[table_first] = 0;
+        } else if (stage == GOOD_CAPTURES) {
+            order_captures_deferred(list, scores, exchange, count, hash_move);
+        } else {
+            exchange[table_first] = 0;
+        }
         const uint32_t history_slot = static_cast<uint32_t>(game_ply + ply);
         const bool eval_at_child = variant != SUICIDE;
         const Move k1 = killer1[ply], k2 = killer2[ply];
@@ -423,14 +427,21 @@ int search_modern(int alpha, int beta, int depth, int is_null) {
             // Step 13.1. Next move
             int i = table_first;
             table_first = -1;
-            if (i < 0) {
-                if (!ordered) {
-                    order();
-                    scores[hash_move] = USED_SCORE;
-                    ordered = true;
-                }
-                i = picker.next();
+            if (i < 0 && stage == TABLE_MOVE) {
+                order_captures_deferred(list, scores, exchange, count, hash_move);
+                scores[hash_move] = USED_SCORE;
+                stage = GOOD_CAPTURES;
             }
+            if (i < 0 && stage == GOOD_CAPTURES) {
+                i = picker.next_from(GOOD_CAPTURE_SCORE);
+                if (i < 0) {
+                    order_quiets(list, scores, count);
+                    order_by_history(list, scores, count, hash_move, cont1, cont2);
+                    picker.rescore();
+                    stage = ALL_MOVES;
+                }
+            }
+            if (i < 0 && stage == ALL_MOVES) i = picker.next();
             if (i < 0) break;
             const Move& mv = list[i];
             const bool quiet = is_quiet(mv);

@@ -202,6 +202,29 @@ void order_moves_deferred(const Move* list, int* scores, int* exchange, int coun
     }
 }
 
+void order_captures_deferred(const Move* list, int* scores, int* exchange, int count, int hash_move) {
+    const QuietBonus bonus;
+    for (int i = 0; i < count; i++) {
+        const Move& m = list[i];
+        int x = 0, score = QUIET_WAITING;
+        if (i == hash_move) {
+            if (m.captured != EMPTY) x = see(white_to_move, m.target, m.from);
+            score = PV_SCORE + bonus(m);
+        } else if (m.captured != EMPTY) {
+            x = SEE_PENDING;
+            score = value_of(board[m.target]) + GOOD_CAPTURE + bonus(m);
+        }
+        exchange[i] = x;
+        scores[i] = score;
+    }
+}
+
+void order_quiets(const Move* list, int* scores, int count) {
+    const QuietBonus bonus;
+    for (int i = 0; i < count; i++)
+        if (scores[i] == QUIET_WAITING) scores[i] = bonus(list[i]);
+}
+
 void order_moves(const Move* list, int* scores, int* exchange, int count, int hash_move) {
     if (following_pv) {
         following_pv = 0;

@@ -266,6 +266,27 @@ inline void order_by_history(const Move* list, int* scores, int count, int hash_
     }
 }
 
+// The best good capture left among the captures (list order), taken as the
+// move picker would take it (its exchange resolved first when pending, the
+// earliest of equal scores), or -1 when none scores GOOD_CAPTURE_SCORE.
+inline int next_good_capture(const Move* list, int* scores, int* exchange, const int* captures, int n) {
+    for (;;) {
+        int best = -1, best_score = GOOD_CAPTURE_SCORE - 1;
+        for (int k = 0; k < n; k++) {
+            const int i = captures[k];
+            if (scores[i] > best_score) {
+                best_score = scores[i];
+                best = i;
+            }
+        }
+        if (best < 0 || exchange[best] != SEE_PENDING) {
+            if (best >= 0) scores[best] = USED_SCORE;
+            return best;
+        }
+        resolve_exchange(list, scores, exchange, best);
+    }
+}
+
 // The late-move reduction of a move searched after the first, from the
 // table's lmr_base, held within [0, d - 1].
 inline int late_move_reduction(int lmr_base, int d, const Shape& sh, bool pv_node, bool improving, bool checks,
@@ -406,12 +427,14 @@ int search_modern(int alpha, int beta, int depth, int is_null) {
         // (the quiet moves scored only now).
         enum { TABLE_MOVE, GOOD_CAPTURES, ALL_MOVES };
         int table_first = !following_pv && hash_move >= 0 && hash_move < count ? hash_move : -1;
+        int capture_list[MAX_MOVES];
+        int capture_count = 0;
         int stage = following_pv ? ALL_MOVES : table_first >= 0 ? TABLE_MOVE : GOOD_CAPTURES;
         if (stage == ALL_MOVES) {
             order_moves_deferred(list, scores, exchange, count, hash_move);
             order_by_history(list, scores, count, hash_move, cont1, cont2);
         } else if (stage == GOOD_CAPTURES) {
-            order_captures_deferred(list, scores, exchange, count, hash_move);
+            capture_count = order_captures_deferred(list, scores, exchange, count, hash_move, capture_list);
         } else {
             exchange[table_first] = 0;
         }
@@ -428,16 +451,15 @@ int search_modern(int alpha, int beta, int depth, int is_null) {
             int i = table_first;
             table_first = -1;
             if (i < 0 && stage == TABLE_MOVE) {
-                order_captures_deferred(list, scores, exchange, count, hash_move);
+                capture_count = order_captures_deferred(list, scores, exchange, count, hash_move, capture_list);
                 scores[hash_move] = USED_SCORE;
                 stage = GOOD_CAPTURES;
             }
             if (i < 0 && stage == GOOD_CAPTURES) {
-                i = picker.next_from(GOOD_CAPTURE_SCORE);
+                i = next_good_capture(list, scores, exchange, capture_list, capture_count);
                 if (i < 0) {
                     order_quiets(list, scores, count);
                     order_by_history(list, scores, count, hash_move, cont1, cont2);
-                    picker.rescore();
                     stage = ALL_MOVES;
                 }
             }

@@ -202,8 +202,9 @@ void order_moves_deferred(const Move* list, int* scores, int* exchange, int coun
     }
 }
 
-void order_captures_deferred(const Move* list, int* scores, int* exchange, int count, int hash_move) {
+int order_captures_deferred(const Move* list, int* scores, int* exchange, int count, int hash_move, int* captures) {
     const QuietBonus bonus;
+    int n = 0;
     for (int i = 0; i < count; i++) {
         const Move& m = list[i];
         int x = 0, score = QUIET_WAITING;
@@ -213,10 +214,12 @@ void order_captures_deferred(const Move* list, int* scores, int* exchange, int c
         } else if (m.captured != EMPTY) {
             x = SEE_PENDING;
             score = value_of(board[m.target]) + GOOD_CAPTURE + bonus(m);
+            captures[n++] = i;
         }
         exchange[i] = x;
         scores[i] = score;
     }
+    return n;
 }
 
 void order_quiets(const Move* list, int* scores, int count) {

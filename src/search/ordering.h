@@ -30,10 +30,11 @@ void resolve_exchange(const Move* list, int* scores, int* exchange, int i);
 // and the table move scored as order_moves_deferred scores them, every other
 // move QUIET_WAITING; order_quiets later gives those their scores. A capture
 // scored at least GOOD_CAPTURE_SCORE (a pending one's bound included) comes
-// before any move order_quiets scores.
+// before any move order_quiets scores. Returns the number of captures
+// other than the table move, their indices into captures in list order.
 constexpr int QUIET_WAITING = USED_SCORE + 1;
 constexpr int GOOD_CAPTURE_SCORE = 49950;
-void order_captures_deferred(const Move* list, int* scores, int* exchange, int count, int hash_move);
+int order_captures_deferred(const Move* list, int* scores, int* exchange, int count, int hash_move, int* captures);
 void order_quiets(const Move* list, int* scores, int count);
 
 // Static exchange value of the capture on target by the piece on from,
@@ -88,33 +89,6 @@ public:
         const int i = INDEX_MASK - static_cast<int>(keys_[++pos_] & INDEX_MASK);
         scores_[i] = USED_SCORE;
         return i;
-    }
-
-    // As next, but -1 (nothing taken) while the best move left scores below
-    // floor.
-    int next_from(int floor) {
-        if (taken_ < LAZY_PICKS) {
-            for (;;) {
-                const int i = best_unused();
-                if (i < 0 || scores_[i] < floor) return -1;
-                if (exchange_[i] != SEE_PENDING) {
-                    taken_++;
-                    scores_[i] = USED_SCORE;
-                    return i;
-                }
-                resolve_exchange(list_, scores_, exchange_, i);
-            }
-        }
-        if (left_ < 0) sort_rest();
-        if (pos_ >= left_ || (keys_[pos_ + 1] >> 16) < floor) return -1;
-        return next();
-    }
-
-    // The scores changed (order_quiets): the moves left are sorted again
-    // when the first picks are over.
-    void rescore() {
-        left_ = -1;
-        pos_ = 0;
     }
 
     // The move the next call will hand out when that is already settled

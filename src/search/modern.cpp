@@ -251,19 +251,23 @@ inline std::optional<int> null_move(int alpha, int beta, int& depth, int static_
     return std::nullopt;
 }
 
+// What a quiet move's histories add to its order score; history is the
+// side to move's row of quiet_history.
+inline int history_order_score(const int (*history)[BOARD_SIZE], const Move& m, const int16_t* cont1,
+                               const int16_t* cont2) {
+    const bool drop = m.from == 0;
+    const int k = cont_key(drop ? m.promoted : board[m.from], m.target);
+    return (history[drop ? m.promoted : m.from][m.target] + cont1[k] + cont2[k]) / ORDER_HISTORY_DIV;
+}
+
 // Quiet moves other than the table move are ordered further by their
 // histories. The side's history row is taken once: the score stores could
 // alias it, and the globals, for the compiler.
 inline void order_by_history(const Move* list, int* scores, int count, int hash_move, const int16_t* cont1,
                              const int16_t* cont2) {
     const int (*const history)[BOARD_SIZE] = quiet_history[white_to_move & 1];
-    for (int i = 0; i < count; i++) {
-        const Move& m = list[i];
-        if (i == hash_move || !is_quiet(m)) continue;
-        const bool drop = m.from == 0;
-        const int k = cont_key(drop ? m.promoted : board[m.from], m.target);
-        scores[i] += (history[drop ? m.promoted : m.from][m.target] + cont1[k] + cont2[k]) / ORDER_HISTORY_DIV;
-    }
+    for (int i = 0; i < count; i++)
+        if (i != hash_move && is_quiet(list[i])) scores[i] += history_order_score(history, list[i], cont1, cont2);
 }
 
 // The best good capture left among the captures (list order), taken as the
@@ -458,8 +462,10 @@ int search_modern(int alpha, int beta, int depth, int is_null) {
             if (i < 0 && stage == GOOD_CAPTURES) {
                 i = next_good_capture(list, scores, exchange, capture_list, capture_count);
                 if (i < 0) {
-                    order_quiets(list, scores, count);
-                    order_by_history(list, scores, count, hash_move, cont1, cont2);
+                    const int (*const history)[BOARD_SIZE] = quiet_history[white_to_move & 1];
+                    order_quiets(list, scores, count, [&](const Move& m) {
+                        return is_quiet(m) ? history_order_score(history, m, cont1, cont2) : 0;
+                    });
                     stage = ALL_MOVES;
                 }
             }

@@ -5,7 +5,9 @@
 #include <cstdint>
 #include <functional>
 
+#include "position/board.h"
 #include "position/types.h"
+#include "search/search.h"
 
 // Marks a used or unscored move in the ordering scores.
 constexpr int USED_SCORE = -1000000;
@@ -26,6 +28,34 @@ void order_moves_deferred(const Move* list, int* scores, int* exchange, int coun
 // Computes the pending exchange of move i and makes its score exact.
 void resolve_exchange(const Move* list, int* scores, int* exchange, int i);
 
+// Bonuses of the first, second and third killer move of the ply.
+constexpr int KILLER1_BONUS = 10000, KILLER2_BONUS = 5000, KILLER3_BONUS = 2500;
+
+// History and killer bonus of a move at this ply. The globals it needs are
+// read once per list: the score stores through int pointers could alias
+// them, so reading them per move would reload them every time.
+class QuietBonus {
+public:
+    QuietBonus() : depth_(iter_depth), k1_(killer1[ply]), k2_(killer2[ply]), k3_(killer3[ply]) {}
+
+    int operator()(const Move& m) const { return history(m) + killer(m); }
+
+private:
+    int history(const Move& m) const {
+        if (depth_ >= 32 || depth_ < 0) return 0;
+        return static_cast<int>(static_cast<unsigned>(history_table[m.from][m.target]) >> depth_);
+    }
+    int killer(const Move& m) const {
+        if (same_move(m, k1_)) return KILLER1_BONUS;
+        if (same_move(m, k2_)) return KILLER2_BONUS;
+        if (same_move(m, k3_)) return KILLER3_BONUS;
+        return 0;
+    }
+
+    const int depth_;
+    const Move k1_, k2_, k3_;
+};
+
 // Ordering in two stages, outside the principal variation: the captures
 // and the table move scored as order_moves_deferred scores them, every other
 // move QUIET_WAITING; order_quiets later gives those their scores. A capture
@@ -35,7 +65,15 @@ void resolve_exchange(const Move* list, int* scores, int* exchange, int i);
 constexpr int QUIET_WAITING = USED_SCORE + 1;
 constexpr int GOOD_CAPTURE_SCORE = 49950;
 int order_captures_deferred(const Move* list, int* scores, int* exchange, int count, int hash_move, int* captures);
-void order_quiets(const Move* list, int* scores, int count);
+
+// Scores the moves left QUIET_WAITING as order_moves_deferred would, each
+// raised by extra(move) too.
+template <class Extra>
+void order_quiets(const Move* list, int* scores, int count, Extra&& extra) {
+    const QuietBonus bonus;
+    for (int i = 0; i < count; i++)
+        if (scores[i] == QUIET_WAITING) scores[i] = bonus(list[i]) + extra(list[i]);
+}
 
 // Static exchange value of the capture on target by the piece on from,
 // colour being the capturing side.

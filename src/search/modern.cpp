@@ -199,6 +199,25 @@ inline bool may_check(const Move& m) {
     }
 }
 
+// In check: whether the move, not yet made, leaves the king attacked, as
+// check_legal finds after making it (castling and en passant are left to
+// it: false). The move is tried on the board squares alone.
+inline bool stays_in_check(const Move& m) {
+    if (m.castled || m.ep) return false;
+    const int f = m.from, t = m.target;
+    const int piece = f == 0 ? EMPTY : board[f];
+    int k = white_to_move ? wking_loc : bking_loc;
+    if (piece == WKING || piece == BKING) k = t;
+    else if (k < A1 || k > H8 || board[k] == FRAME) return false;  // no king: any move is legal
+    const int on_target = board[t];
+    if (f != 0) board[f] = EMPTY;
+    board[t] = f == 0 || m.promoted ? m.promoted : piece;
+    const bool attacked = is_attacked(k, white_to_move ^ 1);
+    board[t] = on_target;
+    if (f != 0) board[f] = piece;
+    return attacked;
+}
+
 inline bool is_quiet(const Move& m) { return m.captured == EMPTY && (m.from == 0 || m.promoted == 0); }
 
 inline int& history_of(const Move& m) {
@@ -485,6 +504,8 @@ int search_modern(int alpha, int beta, int depth, int is_null) {
                 futility_prunes += 1;
                 continue;
             }
+            // In check, a move that stays in check is illegal: not made.
+            if (in_chk && stays_in_check(mv)) continue;
             // The loads of this child's table slots start, and the next one's.
             start_loads_ahead(list, i, picker.peek(), loading, eval_at_child);
             const bool is_killer = same_move(mv, k1) || same_move(mv, k2);

@@ -153,12 +153,17 @@ int gives_check(const Move* moves, int i) {
         if (SLIDER_LINES[p] >> (line - 1) & 1 && reaches(k, LINE_DIRS[line - 1], t)) return 1;
     }
     if (f == 0) return 0;
-    // Discovered check: the first piece from the king through the vacated
+    // Discovered check: the first piece from the king through a vacated
     // square is a slider of the mover along that line.
-    const int line = LINE_TO.v[k][f];
-    if (!line) return 0;
-    const int q = slide_to(k, LINE_DIRS[line - 1]);
     const uint32_t own = mover ? code_bit(WQUEEN) | code_bit(WROOK) | code_bit(WBISHOP)
                                : code_bit(BQUEEN) | code_bit(BROOK) | code_bit(BBISHOP);
-    return own >> q & 1 && SLIDER_LINES[q] >> (line - 1) & 1;
+    auto discovers = [&](int s) {
+        const int line = LINE_TO.v[k][s];
+        if (!line) return false;
+        const int q = slide_to(k, LINE_DIRS[line - 1]);
+        return (own >> q & 1) && (SLIDER_LINES[q] >> (line - 1) & 1);
+    };
+    if (discovers(f)) return 1;
+    // En passant also empties the captured pawn's square.
+    return m.ep && discovers(mover ? t - 12 : t + 12);
 }

@@ -39,9 +39,16 @@ int16_t cont_history[CONT_KEYS][CONT_KEYS];
 // The key of the move that led to each ply's node.
 int entry_key[MAX_PLY];
 
-inline int cont_key(int piece, int square) {
-    return square ? piece * 64 + (rank_of[square] - 1) * 8 + file_of[square] - 1 : 0;
+// A board square's number from 0 (a1) to 63 (h8).
+int square64[BOARD_SIZE];
+
+bool init_square64() {
+    for (int s = 0; s < BOARD_SIZE; s++) square64[s] = (rank_of[s] - 1) * 8 + file_of[s] - 1;
+    return true;
 }
+const bool square64_ready = init_square64();
+
+inline int cont_key(int piece, int square) { return square ? piece * 64 + square64[square] : 0; }
 
 // Static evaluation by ply, for "improving" (NO_EVAL in check).
 constexpr int NO_EVAL = -MATE - 1;
@@ -164,9 +171,10 @@ inline void update_cont(int16_t* c, int key, int bonus) {
 
 // Whether the move may give check, by the geometry of its squares and the
 // enemy king's alone (blockers ignored): false means it surely does not.
+// Castling and en passant (which empties a third square) may.
 inline bool may_check(const Move& m) {
     const int k = white_to_move ? bking_loc : wking_loc;
-    if (k <= 0 || k >= BOARD_SIZE || m.castled) return true;
+    if (k <= 0 || k >= BOARD_SIZE || m.castled || m.ep) return true;
     const int piece = m.from == 0 ? m.promoted : m.promoted ? m.promoted : board[m.from];
     const int df = file_of[k] - file_of[m.target], dr = rank_of[k] - rank_of[m.target];
     const int af = std::abs(df), ar = std::abs(dr);
@@ -190,6 +198,25 @@ inline bool may_check(const Move& m) {
     case BKING: return false;
     default: return true;
     }
+}
+
+// In check: whether the move, not yet made, leaves the king attacked, as
+// check_legal finds after making it (castling and en passant are left to
+// it: false). The move is tried on the board squares alone.
+inline bool stays_in_check(const Move& m) {
+    if (m.castled || m.ep) return false;
+    const int f = m.from, t = m.target;
+    const int piece = f == 0 ? EMPTY : board[f];
+    int k = white_to_move ? wking_loc : bking_loc;
+    if (piece == WKING || piece == BKING) k = t;
+    else if (k < A1 || k > H8 || board[k] == FRAME) return false;  // no king: any move is legal
+    const int on_target = board[t];
+    if (f != 0) board[f] = EMPTY;
+    board[t] = f == 0 || m.promoted ? m.promoted : piece;
+    const bool attacked = is_attacked(k, white_to_move ^ 1);
+    board[t] = on_target;
+    if (f != 0) board[f] = piece;
+    return attacked;
 }
 
 inline bool is_quiet(const Move& m) { return m.captured == EMPTY && (m.from == 0 || m.promoted == 0); }
@@ -244,15 +271,44 @@ inline std::optional<int> null_move(int alpha, int beta, int& depth, int static_
     return std::nullopt;
 }
 
+// What a quiet move's histories add to its order score; history is the
+// side to move's row of quiet_history.
+inline int history_order_score(const int (*history)[BOARD_SIZE], const Move& m, const int16_t* cont1,
+                               const int16_t* cont2) {
+    const bool drop = m.from == 0;
+    const int k = cont_key(drop ? m.promoted : board[m.from], m.target);
+    return (history[drop ? m.promoted : m.from][m.target] + cont1[k] + cont2[k]) / ORDER_HISTORY_DIV;
+}
+
 // Quiet moves other than the table move are ordered further by their
-// histories.
+// histories. The side's history row is taken once: the score stores could
+// alias it, and the globals, for the compiler.
 inline void order_by_history(const Move* list, int* scores, int count, int hash_move, const int16_t* cont1,
                              const int16_t* cont2) {
+    const int (*const history)[BOARD_SIZE] = quiet_history[white_to_move & 1];
     for (int i = 0; i < count; i++)
-        if (i != hash_move && is_quiet(list[i])) {
-            const int k = move_key(list[i]);
-            scores[i] += (history_of(list[i]) + cont1[k] + cont2[k]) / ORDER_HISTORY_DIV;
+        if (i != hash_move && is_quiet(list[i])) scores[i] += history_order_score(history, list[i], cont1, cont2);
+}
+
+// The best good capture left among the captures (list order), taken as the
+// move picker would take it (its exchange resolved first when pending, the
+// earliest of equal scores), or -1 when none scores GOOD_CAPTURE_SCORE.
+inline int next_good_capture(const Move* list, int* scores, int* exchange, const int* captures, int n) {
+    for (;;) {
+        int best = -1, best_score = GOOD_CAPTURE_SCORE - 1;
+        for (int k = 0; k < n; k++) {
+            const int i = captures[k];
+            if (scores[i] > best_score) {
+                best_score = scores[i];
+                best = i;
+            }
         }
+        if (best < 0 || exchange[best] != SEE_PENDING) {
+            if (best >= 0) scores[best] = USED_SCORE;
+            return best;
+        }
+        resolve_exchange(list, scores, exchange, best);
+    }
 }
 
 // The late-move reduction of a move searched after the first, from the
@@ -389,9 +445,23 @@ int search_modern(int alpha, int beta, int depth, int is_null) {
     int quiet_count = 0;
 
     if (count > 0) {
-        // Step 12. Ordering, quiet moves by their histories
-        order_moves_deferred(list, scores, exchange, count, hash_move);
-        order_by_history(list, scores, count, hash_move, cont1, cont2);
+        // Step 12. Ordering, quiet moves by their histories. Outside the
+        // principal variation in stages, each only when the one before has
+        // not cut off: the table move, the good captures, then the others
+        // (the quiet moves scored only now).
+        enum { TABLE_MOVE, GOOD_CAPTURES, ALL_MOVES };
+        int table_first = !following_pv && hash_move >= 0 && hash_move < count ? hash_move : -1;
+        int capture_list[MAX_MOVES];
+        int capture_count = 0;
+        int stage = following_pv ? ALL_MOVES : table_first >= 0 ? TABLE_MOVE : GOOD_CAPTURES;
+        if (stage == ALL_MOVES) {
+            order_moves_deferred(list, scores, exchange, count, hash_move);
+            order_by_history(list, scores, count, hash_move, cont1, cont2);
+        } else if (stage == GOOD_CAPTURES) {
+            capture_count = order_captures_deferred(list, scores, exchange, count, hash_move, capture_list);
+        } else {
+            exchange[table_first] = 0;
+        }
         const uint32_t history_slot = static_cast<uint32_t>(game_ply + ply);
         const bool eval_at_child = rules().prune_by_eval;
         const Move k1 = killer1[ply], k2 = killer2[ply];
@@ -399,10 +469,27 @@ int search_modern(int alpha, int beta, int depth, int is_null) {
         const int lmp_limit = (sh.lmp_base + depth * depth) / (improving ? 1 : 2);
         int loading = -1;
         // Step 13. Move loop
-        MovePicker picker(scores, count, list, exchange);
+        MovePicker picker(scores, count, list, exchange, true);
         for (;;) {
             // Step 13.1. Next move
-            const int i = picker.next();
+            int i = table_first;
+            table_first = -1;
+            if (i < 0 && stage == TABLE_MOVE) {
+                capture_count = order_captures_deferred(list, scores, exchange, count, hash_move, capture_list);
+                scores[hash_move] = USED_SCORE;
+                stage = GOOD_CAPTURES;
+            }
+            if (i < 0 && stage == GOOD_CAPTURES) {
+                i = next_good_capture(list, scores, exchange, capture_list, capture_count);
+                if (i < 0) {
+                    const int (*const history)[BOARD_SIZE] = quiet_history[white_to_move & 1];
+                    order_quiets(list, scores, count, [&](const Move& m) {
+                        return is_quiet(m) ? history_order_score(history, m, cont1, cont2) : 0;
+                    });
+                    stage = ALL_MOVES;
+                }
+            }
+            if (i < 0 && stage == ALL_MOVES) i = picker.next();
             if (i < 0) break;
             const Move& mv = list[i];
             const bool quiet = is_quiet(mv);
@@ -418,6 +505,8 @@ int search_modern(int alpha, int beta, int depth, int is_null) {
                 futility_prunes += 1;
                 continue;
             }
+            // In check, a move that stays in check is illegal: not made.
+            if (in_chk && stays_in_check(mv)) continue;
             // The loads of this child's table slots start, and the next one's.
             start_loads_ahead(list, i, picker.peek(), loading, eval_at_child);
             const bool is_killer = same_move(mv, k1) || same_move(mv, k2);

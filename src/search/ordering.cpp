@@ -13,8 +13,6 @@ constexpr int PV_SCORE = 1000000;
 // GOOD_CAPTURE above their exchange value, ahead of killers and history.
 constexpr int GOOD_CAPTURE = 50000;
 constexpr int GOOD_CAPTURE_FLOOR = -50;
-// Bonuses of the first, second and third killer move of the ply.
-constexpr int KILLER1_BONUS = 10000, KILLER2_BONUS = 5000, KILLER3_BONUS = 2500;
 // Root moves after the first iteration are ordered by the nodes they took
 // in the last one, counted in hundreds, in thousands once the search has
 // passed MANY_ROOT_UNITS hundreds of nodes.
@@ -26,31 +24,6 @@ inline int value_of(int piece) {
     int v = piece_value[piece];
     return v < 0 ? -v : v;
 }
-
-// History and killer bonus of a move at this ply. The globals it needs are
-// read once per list: the score stores through int pointers could alias
-// them, so reading them per move would reload them every time.
-class QuietBonus {
-public:
-    QuietBonus() : depth_(iter_depth), k1_(killer1[ply]), k2_(killer2[ply]), k3_(killer3[ply]) {}
-
-    int operator()(const Move& m) const { return history(m) + killer(m); }
-
-private:
-    int history(const Move& m) const {
-        if (depth_ >= 32 || depth_ < 0) return 0;
-        return static_cast<int>(static_cast<unsigned>(history_table[m.from][m.target]) >> depth_);
-    }
-    int killer(const Move& m) const {
-        if (same_move(m, k1_)) return KILLER1_BONUS;
-        if (same_move(m, k2_)) return KILLER2_BONUS;
-        if (same_move(m, k3_)) return KILLER3_BONUS;
-        return 0;
-    }
-
-    const int depth_;
-    const Move k1_, k2_, k3_;
-};
 
 // Base score: captures by exchange value, everything else 0.
 inline int base_score(const Move& m, int* exchange, int i) {
@@ -200,6 +173,26 @@ void order_moves_deferred(const Move* list, int* scores, int* exchange, int coun
         exchange[i] = x;
         scores[i] = score + bonus(m);
     }
+}
+
+int order_captures_deferred(const Move* list, int* scores, int* exchange, int count, int hash_move, int* captures) {
+    const QuietBonus bonus;
+    int n = 0;
+    for (int i = 0; i < count; i++) {
+        const Move& m = list[i];
+        int x = 0, score = QUIET_WAITING;
+        if (i == hash_move) {
+            if (m.captured != EMPTY) x = see(white_to_move, m.target, m.from);
+            score = PV_SCORE + bonus(m);
+        } else if (m.captured != EMPTY) {
+            x = SEE_PENDING;
+            score = value_of(board[m.target]) + GOOD_CAPTURE + bonus(m);
+            captures[n++] = i;
+        }
+        exchange[i] = x;
+        scores[i] = score;
+    }
+    return n;
 }
 
 void order_moves(const Move* list, int* scores, int* exchange, int count, int hash_move) {

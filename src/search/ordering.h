@@ -1,9 +1,13 @@
 // Move ordering and static exchange evaluation.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <functional>
 
+#include "position/board.h"
 #include "position/types.h"
+#include "search/search.h"
 
 // Marks a used or unscored move in the ordering scores.
 constexpr int USED_SCORE = -1000000;
@@ -23,6 +27,53 @@ void order_moves(const Move* list, int* scores, int* exchange, int count, int ha
 void order_moves_deferred(const Move* list, int* scores, int* exchange, int count, int hash_move);
 // Computes the pending exchange of move i and makes its score exact.
 void resolve_exchange(const Move* list, int* scores, int* exchange, int i);
+
+// Bonuses of the first, second and third killer move of the ply.
+constexpr int KILLER1_BONUS = 10000, KILLER2_BONUS = 5000, KILLER3_BONUS = 2500;
+
+// History and killer bonus of a move at this ply. The globals it needs are
+// read once per list: the score stores through int pointers could alias
+// them, so reading them per move would reload them every time.
+class QuietBonus {
+public:
+    QuietBonus() : depth_(iter_depth), k1_(killer1[ply]), k2_(killer2[ply]), k3_(killer3[ply]) {}
+
+    int operator()(const Move& m) const { return history(m) + killer(m); }
+
+private:
+    int history(const Move& m) const {
+        if (depth_ >= 32 || depth_ < 0) return 0;
+        return static_cast<int>(static_cast<unsigned>(history_table[m.from][m.target]) >> depth_);
+    }
+    int killer(const Move& m) const {
+        if (same_move(m, k1_)) return KILLER1_BONUS;
+        if (same_move(m, k2_)) return KILLER2_BONUS;
+        if (same_move(m, k3_)) return KILLER3_BONUS;
+        return 0;
+    }
+
+    const int depth_;
+    const Move k1_, k2_, k3_;
+};
+
+// Ordering in two stages, outside the principal variation: the captures
+// and the table move scored as order_moves_deferred scores them, every other
+// move QUIET_WAITING; order_quiets later gives those their scores. A capture
+// scored at least GOOD_CAPTURE_SCORE (a pending one's bound included) comes
+// before any move order_quiets scores. Returns the number of captures
+// other than the table move, their indices into captures in list order.
+constexpr int QUIET_WAITING = USED_SCORE + 1;
+constexpr int GOOD_CAPTURE_SCORE = 49950;
+int order_captures_deferred(const Move* list, int* scores, int* exchange, int count, int hash_move, int* captures);
+
+// Scores the moves left QUIET_WAITING as order_moves_deferred would, each
+// raised by extra(move) too.
+template <class Extra>
+void order_quiets(const Move* list, int* scores, int count, Extra&& extra) {
+    const QuietBonus bonus;
+    for (int i = 0; i < count; i++)
+        if (scores[i] == QUIET_WAITING) scores[i] = bonus(list[i]) + extra(list[i]);
+}
 
 // Static exchange value of the capture on target by the piece on from,
 // colour being the capturing side.
@@ -50,9 +101,11 @@ inline int select_next(int* scores, int count) {
 class MovePicker {
 public:
     MovePicker(int* scores, int count) : scores_(scores), count_(count) {}
-    // For scores from order_moves_deferred.
-    MovePicker(int* scores, int count, const Move* list, int* exchange)
-        : scores_(scores), count_(count), list_(list), exchange_(exchange) {}
+    // For scores from order_moves_deferred. With by_sort the moves left
+    // after the first picks are sorted by std::sort rather than by insertion
+    // (the same order, as no two keys are equal; fewer steps on long lists).
+    MovePicker(int* scores, int count, const Move* list, int* exchange, bool by_sort = false)
+        : scores_(scores), count_(count), list_(list), exchange_(exchange), by_sort_(by_sort) {}
 
     int next() {
         if (taken_ < LAZY_PICKS) {
@@ -112,9 +165,14 @@ private:
             if (exchange_ && exchange_[i] == SEE_PENDING) resolve_exchange(list_, scores_, exchange_, i);
             const int64_t key = int64_t{scores_[i]} * (INDEX_MASK + 1) + (INDEX_MASK - i);
             int j = ++n;
+            if (by_sort_) {
+                keys_[j] = key;
+                continue;
+            }
             for (; keys_[j - 1] < key; j--) keys_[j] = keys_[j - 1];
             keys_[j] = key;
         }
+        if (by_sort_) std::sort(keys_ + 1, keys_ + n + 1, std::greater<int64_t>());
         left_ = n;
     }
 
@@ -122,6 +180,7 @@ private:
     int count_;
     const Move* list_ = nullptr;
     int* exchange_ = nullptr;
+    bool by_sort_ = false;
     int taken_ = 0;
     int left_ = -1;
     int pos_ = 0;

@@ -15,6 +15,8 @@
 #include "interface/report.h"
 #include "interface/uci.h"
 #include "loop_fixture.h"
+#include "position/makemove.h"
+#include "position/notation.h"
 #include "stdin_pipe.h"
 #include "search_setup.h"
 #include "search/think.h"
@@ -243,6 +245,116 @@ TEST_F(MultiPv, OneLineAfterSeveralSearchesAsBefore) {
         EXPECT_EQ(best[1], best[0]) << profile;
         use_xboard_mode(0);
         uci_out = stdout;
+    }
+}
+
+// The moves of a printed variation, from its first move on: UCI's after
+// "pv", or a thinking line's after its figures, without the table's angle
+// brackets and the marks of a line cut short.
+std::vector<std::string> variation_of(const std::string& line, bool uci_line) {
+    std::vector<std::string> moves;
+    std::istringstream in(line);
+    std::string word;
+    if (uci_line) {
+        while (in >> word && word != "pv") {
+        }
+    } else {
+        for (int k = 0; k < 4 && in >> word; k++) {
+        }
+    }
+    while (in >> word) {
+        if (word.front() == '<' && word.back() == '>') word = word.substr(1, word.size() - 2);
+        if (word == "!" || word == "!!" || word == "??") continue;
+        moves.push_back(word);
+    }
+    return moves;
+}
+
+// Plays the variation from the current position, each move read as the
+// protocol writes it; the position is restored. Empty when every move is
+// legal, else the first one that is not.
+std::string first_illegal(const std::vector<std::string>& moves, bool uci_line) {
+    Move made[MAX_PLY];
+    int n = 0;
+    std::string bad;
+    for (const std::string& text : moves) {
+        Move m = dummy_move;
+        const int ok = uci_line ? match_move_text(text.c_str(), &m) : match_san_input(text.c_str(), &m) == 1;
+        if (!ok || n + 1 >= MAX_PLY) {
+            bad = text;
+            break;
+        }
+        made[n] = m;
+        make_move(&made[n], 0);
+        n++;
+    }
+    while (n > 0) unmake_move(&made[--n], 0);
+    return bad;
+}
+
+// Every variation either protocol prints, in every line of a search, is a
+// sequence of legal moves, replayed from the position set up afresh: en
+// passant with a discovered check (b6 through d4 onto f2 after d4 cxd3)
+// once let an illegal reply into the variation, and so did a capture by a
+// pinned piece at the depth limit (cxd3 after Qxb2, three lines).
+TEST_F(MultiPv, EveryPrintedVariationIsLegal) {
+    struct Case {
+        Variant v;
+        const char* name;  // the rule set in UCI_Variant and xboard's variant
+        const char* fen;
+        const char* hands;  // the same hands for the set-up of the replay
+        int depth, lines;
+    } cases[] = {
+        {NORMAL, "chess", "rnb1kb1r/p4ppp/1q2p3/3p3n/2p1P3/2N2PPP/PPPP1KB1/RNBQ3R w kq - 0 11", nullptr, 6, 1},
+        {NORMAL, "chess", "rnb1kb1r/p4ppp/1q2p3/3p3n/2pPP3/2N2PPP/PPP2KB1/RNBQ3R b kq d3 0 11", nullptr, 6, 1},
+        {NORMAL, "chess", "rnb1kb1r/p4ppp/1q2p3/3p3n/2p1P3/2N2PPP/PPPP1KB1/RNBQ3R w kq - 0 11", nullptr, 5, 3},
+        {NORMAL, "chess", "r3k2r/1P4pp/8/3Pp3/8/8/p5PP/R3K2R w KQkq e6 0 1", nullptr, 7, 1},
+        {CRAZYHOUSE, "crazyhouse", "r1bqk2r/pppp1ppp/2n2n2/2b1p3/2B1P3/2N2N2/PPPP1PPP/R1BQK2R[Pn] w KQkq - 0 5",
+         "[P] [n]", 6, 1},
+    };
+    auto check_lines = [](const Case& c, const std::string& out, bool uci_lines, const std::string& what) {
+        static const std::regex thinking("[ \\d]\\d +-?\\d+ +\\d+ +\\d+  .*");
+        std::string board_fen = c.fen;
+        const size_t bracket = board_fen.find('[');
+        if (bracket != std::string::npos) board_fen.erase(bracket, board_fen.find(']') - bracket + 1);
+        int count = 0;
+        for (const std::string& l : lines_of(out)) {
+            const bool printed = uci_lines ? l.rfind("info ", 0) == 0 && l.find(" pv ") != std::string::npos
+                                           : std::regex_match(l, thinking);
+            if (!printed) continue;
+            count++;
+            setup(c.v, board_fen.c_str(), c.hands);
+            EXPECT_EQ(first_illegal(variation_of(l, uci_lines), uci_lines), "") << what << "\n" << l;
+        }
+        EXPECT_GT(count, 0) << what << "\n" << out;
+    };
+    for (const char* profile : {"classic", "modern"}) {
+        for (const Case& c : cases) {
+            const std::string what = std::string(profile) + " " + c.name + " " + c.fen;
+            ASSERT_EQ(choose_profile(profile), 1);
+            multi_pv = c.lines;
+
+            uci_begin();
+            uci(std::string("setoption name UCI_Variant value ") + c.name);
+            uci("ucinewgame");
+            uci(std::string("position fen ") + c.fen);
+            const std::string answer = uci("go depth " + std::to_string(c.depth));
+            uci_mode = 0;
+            uci_out = stdout;
+            check_lines(c, answer, true, "uci " + what);
+
+            reset_loop_state();
+            run_line("xboard");
+            run_line("protover 2");
+            run_line(c.v == NORMAL ? "variant normal" : (std::string("variant ") + c.name).c_str());
+            run_line("new");
+            run_line(("sd " + std::to_string(c.depth)).c_str());
+            run_line(std::string("setboard ").append(c.fen).c_str());
+            const std::string analysis = run_line("analyze");
+            run_line("exit");
+            check_lines(c, analysis, false, "xboard " + what);
+            reset_loop_state();
+        }
     }
 }
 

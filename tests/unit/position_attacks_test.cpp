@@ -111,19 +111,21 @@ TEST(Attacks, GivesCheck) {
         {"4k3/8/8/8/8/8/8/4K3 w - -", E1, E2, 0, "king step"},
     };
     for (const auto& c : cases) EXPECT_EQ(checks(NORMAL, c.fen, c.from, c.to), c.check) << c.what;
-    // Black en passant: a direct pawn check and a check discovered through
-    // the origin square are seen; one discovered by the captured pawn is not.
+    // En passant: a direct pawn check, and checks discovered through the
+    // origin square, the captured pawn's square, or both on one rank.
     EXPECT_EQ(checks(NORMAL, "8/8/8/8/4pP2/8/3K4/k7 b - f3", E4, F3), 0);
     EXPECT_EQ(checks(NORMAL, "8/8/8/8/4pP2/8/6K1/k7 b - f3", E4, F3), 1);
     EXPECT_EQ(checks(NORMAL, "8/8/8/8/1K2pP1q/8/8/k7 b - f3", E4, F3), 1);
-    EXPECT_EQ(checks(NORMAL, "k7/8/6K1/8/3pP3/8/8/1b6 b - e3", D4, E3), 0);
+    EXPECT_EQ(checks(NORMAL, "k7/8/6K1/8/3pP3/8/8/1b6 b - e3", D4, E3), 1);
+    EXPECT_EQ(checks(NORMAL, "8/5k2/8/3pP3/8/1B6/8/4K3 w - d6", E5, D6), 1);
+    EXPECT_EQ(checks(NORMAL, "8/8/8/k2pP2R/8/8/8/4K3 w - d6", E5, D6), 1);
+    EXPECT_EQ(checks(NORMAL, "8/8/8/k2pP3/8/8/8/4K2R w - d6", E5, D6), 0);
     EXPECT_EQ(checks(SUICIDE, "4k3/8/8/8/8/8/8/R7 w - -", A1, A8), 0);
 }
 
-// gives_check against the position after the move, for every legal move
-// (en passant left out: a check discovered by the captured pawn is not
-// seen). The positions put kings and sliders on every kind of line, with
-// drops, promotions and castling.
+// gives_check against the position after the move, for every legal move.
+// The positions put kings and sliders on every kind of line, with drops,
+// promotions, castling and en passant.
 TEST(Attacks, GivesCheckAgreesWithTheResultingPosition) {
     struct Case {
         Variant v;
@@ -138,6 +140,9 @@ TEST(Attacks, GivesCheckAgreesWithTheResultingPosition) {
         {CRAZYHOUSE, "r1bq1rk1/pppp1ppp/2n2n2/4p3/1bB1P3/2N2N2/PPPP1PPP/R1BQK2R w KQ -", "[NBRQp] [pnbrq]"},
         {CRAZYHOUSE, "r1bq1rk1/pppp1ppp/2n2n2/4p3/1bB1P3/2N2N2/PPPP1PPP/R1BQK2R b KQ -", "[NBRQp] [pnbrq]"},
         {CRAZYHOUSE, "8/8/3k4/8/8/4K3/8/8 w - -", "[PNBRQ] [pnbrq]"},
+        {NORMAL, "8/5k2/8/2PpP3/8/1B6/8/4K2R w - d6", nullptr},
+        {NORMAL, "8/8/8/k1PpP2R/8/8/8/4K3 w - d6", nullptr},
+        {NORMAL, "4k3/7K/8/8/3pPp2/8/8/1b6 b - e3", nullptr},
     };
     for (const Case& c : cases) {
         setup(c.v, c.fen, c.hands);
@@ -147,7 +152,6 @@ TEST(Attacks, GivesCheckAgreesWithTheResultingPosition) {
         const int n = num_moves;
         int legal = 0;
         for (int i = 0; i < n; i++) {
-            if (list[i].ep) continue;
             make_move(list, i);
             if (check_legal(list, i, checked)) {
                 legal++;

@@ -339,7 +339,7 @@ TEST_F(MultiPv, EveryPrintedVariationIsLegal) {
             uci("ucinewgame");
             uci(std::string("position fen ") + c.fen);
             const std::string answer = uci("go depth " + std::to_string(c.depth));
-            uci_mode = 0;
+            use_xboard_mode(0);
             uci_out = stdout;
             check_lines(c, answer, true, "uci " + what);
 

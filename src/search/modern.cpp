@@ -311,6 +311,70 @@ inline int next_good_capture(const Move* list, int* scores, int* exchange, const
     }
 }
 
+// The moves of a node in order, quiet moves by their histories. Outside the
+// principal variation in stages, each only when the one before has not cut
+// off: the table move, the good captures, then the others (the quiet moves
+// scored only then).
+class StagedMoves {
+public:
+    StagedMoves(const Move* list, int* scores, int* exchange, int count, int hash_move, const int16_t* cont1,
+                const int16_t* cont2)
+        : list_(list), scores_(scores), exchange_(exchange), count_(count), hash_move_(hash_move), cont1_(cont1),
+          cont2_(cont2), picker_(scores, count, list, exchange, true) {
+        table_first_ = !following_pv && hash_move >= 0 && hash_move < count ? hash_move : -1;
+        stage_ = following_pv ? ALL_MOVES : table_first_ >= 0 ? TABLE_MOVE : GOOD_CAPTURES;
+        if (stage_ == ALL_MOVES) {
+            order_moves_deferred(list, scores, exchange, count, hash_move);
+            order_by_history(list, scores, count, hash_move, cont1, cont2);
+        } else if (stage_ == GOOD_CAPTURES) {
+            capture_count_ = order_captures_deferred(list, scores, exchange, count, hash_move, captures_);
+        } else {
+            exchange[table_first_] = 0;
+        }
+    }
+
+    // The next move's index, or -1 when none is left.
+    int next() {
+        int i = table_first_;
+        table_first_ = -1;
+        if (i < 0 && stage_ == TABLE_MOVE) {
+            capture_count_ = order_captures_deferred(list_, scores_, exchange_, count_, hash_move_, captures_);
+            scores_[hash_move_] = USED_SCORE;
+            stage_ = GOOD_CAPTURES;
+        }
+        if (i < 0 && stage_ == GOOD_CAPTURES) {
+            i = next_good_capture(list_, scores_, exchange_, captures_, capture_count_);
+            if (i < 0) {
+                const int (*const history)[BOARD_SIZE] = quiet_history[white_to_move & 1];
+                order_quiets(list_, scores_, count_, [&](const Move& m) {
+                    return is_quiet(m) ? history_order_score(history, m, cont1_, cont2_) : 0;
+                });
+                stage_ = ALL_MOVES;
+            }
+        }
+        if (i < 0 && stage_ == ALL_MOVES) i = picker_.next();
+        return i;
+    }
+
+    // The move the last stage would give next, as MovePicker::peek.
+    int peek() const { return picker_.peek(); }
+
+private:
+    enum { TABLE_MOVE, GOOD_CAPTURES, ALL_MOVES };
+    const Move* list_;
+    int* scores_;
+    int* exchange_;
+    int count_;
+    int hash_move_;
+    const int16_t* cont1_;
+    const int16_t* cont2_;
+    MovePicker picker_;
+    int table_first_;
+    int stage_;
+    int captures_[MAX_MOVES];
+    int capture_count_ = 0;
+};
+
 // The late-move reduction of a move searched after the first, from the
 // table's lmr_base, held within [0, d - 1].
 inline int late_move_reduction(int lmr_base, int d, const Shape& sh, bool pv_node, bool improving, bool checks,
@@ -445,23 +509,8 @@ int search_modern(int alpha, int beta, int depth, int is_null) {
     int quiet_count = 0;
 
     if (count > 0) {
-        // Step 12. Ordering, quiet moves by their histories. Outside the
-        // principal variation in stages, each only when the one before has
-        // not cut off: the table move, the good captures, then the others
-        // (the quiet moves scored only now).
-        enum { TABLE_MOVE, GOOD_CAPTURES, ALL_MOVES };
-        int table_first = !following_pv && hash_move >= 0 && hash_move < count ? hash_move : -1;
-        int capture_list[MAX_MOVES];
-        int capture_count = 0;
-        int stage = following_pv ? ALL_MOVES : table_first >= 0 ? TABLE_MOVE : GOOD_CAPTURES;
-        if (stage == ALL_MOVES) {
-            order_moves_deferred(list, scores, exchange, count, hash_move);
-            order_by_history(list, scores, count, hash_move, cont1, cont2);
-        } else if (stage == GOOD_CAPTURES) {
-            capture_count = order_captures_deferred(list, scores, exchange, count, hash_move, capture_list);
-        } else {
-            exchange[table_first] = 0;
-        }
+        // Step 12. Ordering (see StagedMoves)
+        StagedMoves picker(list, scores, exchange, count, hash_move, cont1, cont2);
         const uint32_t history_slot = static_cast<uint32_t>(game_ply + ply);
         const bool eval_at_child = rules().prune_by_eval;
         const Move k1 = killer1[ply], k2 = killer2[ply];
@@ -469,27 +518,9 @@ int search_modern(int alpha, int beta, int depth, int is_null) {
         const int lmp_limit = (sh.lmp_base + depth * depth) / (improving ? 1 : 2);
         int loading = -1;
         // Step 13. Move loop
-        MovePicker picker(scores, count, list, exchange, true);
         for (;;) {
             // Step 13.1. Next move
-            int i = table_first;
-            table_first = -1;
-            if (i < 0 && stage == TABLE_MOVE) {
-                capture_count = order_captures_deferred(list, scores, exchange, count, hash_move, capture_list);
-                scores[hash_move] = USED_SCORE;
-                stage = GOOD_CAPTURES;
-            }
-            if (i < 0 && stage == GOOD_CAPTURES) {
-                i = next_good_capture(list, scores, exchange, capture_list, capture_count);
-                if (i < 0) {
-                    const int (*const history)[BOARD_SIZE] = quiet_history[white_to_move & 1];
-                    order_quiets(list, scores, count, [&](const Move& m) {
-                        return is_quiet(m) ? history_order_score(history, m, cont1, cont2) : 0;
-                    });
-                    stage = ALL_MOVES;
-                }
-            }
-            if (i < 0 && stage == ALL_MOVES) i = picker.next();
+            const int i = picker.next();
             if (i < 0) break;
             const Move& mv = list[i];
             const bool quiet = is_quiet(mv);

@@ -43,7 +43,7 @@ void reset_pawn_cache() {
     for (PawnEntry& e : pawn_cache) e.tag = 0;
 }
 
-int eval() {
+__attribute__((always_inline)) int eval() {
     if (nnue_active && rules().learned_eval) return nnue_evaluate();
     int s;
     switch (rules().eval) {

@@ -288,7 +288,7 @@ int search(int alpha, int beta, int depth, int is_null) {
             const int i = picker.next();
             if (i < 0) break;
             const Move& mv = list[i];
-            start_loads_ahead(list, i, picker.peek(), loading, eval_at_child);
+            start_loads_ahead(list, i, picker, loading, eval_at_child);
             // Step 10.2. Make the move; illegal ones do not count
             make_move(list, i);
             const int c = enter_child(list, i, in_chk, history_slot);

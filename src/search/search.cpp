@@ -228,7 +228,7 @@ int search(int alpha, int beta, int depth, int is_null) {
     // While an iteration reports several lines, a root move searched with an
     // open window keeps it (as the modern profile's principal nodes do), so
     // that each line gets a variation of its own, not a table bound.
-    const bool keeps_window = ply == 2 && multi_pv > 1 && beta - alpha > 1;
+    const bool keeps_window = multi_pv > 1 && ply == 2 && beta - alpha > 1;
     if (keeps_window ? bound == EXACT : tt_bound_decides(bound, score, &alpha, &beta)) return score;
     hash_move = table_move(bound, hash_move);
     if (bound == TT_MISS) threat = 0;

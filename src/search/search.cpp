@@ -298,7 +298,7 @@ int search(int alpha, int beta, int depth, int is_null) {
             }
             // Step 10.3. Pawn-push extension
             int ext = 0;
-            if (!c && pawn_push_rules && depth <= 2) {
+            if (pawn_push_rules && depth <= 2 && !c) {
                 const int p = board[mv.target];
                 if ((p == WPAWN && rank_of[mv.target] >= 6) || (p == BPAWN && rank_of[mv.target] <= 3)) ext = 1;
             }

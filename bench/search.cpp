@@ -210,10 +210,8 @@ int main(int argc, char** argv) {
     const char* only = nullptr;
     const char* positions = nullptr;
     char why[OPTION_REASON_SIZE];
-    // The modern profile evaluates with the shipped network when there is one.
-    char net_why[NNUE_REASON_SIZE];
-    const std::string net_path = std::string(KOLVO_SOURCE_DIR) + "/data/" + NNUE_NORMAL_FILE;
-    const int have_net = nnue_load(net_path.c_str(), NORMAL, net_why);
+    // The network is loaded below from the source tree, not by the options.
+    nnue_hold_loading(1);
     for (int i = 1; i < argc; i++)
         if (!std::strcmp(argv[i], "--own")) own_only = 1;
         else if (!std::strcmp(argv[i], "--depth-nodes")) depth_nodes = 1;
@@ -229,6 +227,12 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
+    // The modern profile evaluates with the shipped network when there is
+    // one; the classic one never reads it, so its runs do not load it.
+    char net_why[NNUE_REASON_SIZE] = "";
+    const std::string net_path = std::string(KOLVO_SOURCE_DIR) + "/data/" + NNUE_NORMAL_FILE;
+    const int have_net = search_profile == PROFILE_MODERN && nnue_load(net_path.c_str(), NORMAL, net_why);
+    nnue_hold_loading(0);
     std::vector<std::string> fens;
     const std::vector<BenchCase> cases =
         positions ? read_positions(positions, fens) : std::vector<BenchCase>(std::begin(CASES), std::end(CASES));

@@ -72,7 +72,8 @@ void init_zh_tables() {
     }
 }
 
-int zh_score() {
+// Flattened: the attack tests it makes are its main cost, so they are inlined
+__attribute__((flatten)) int zh_score() {
     int ws = 0, bs = 0;
     if (zh_hand_scaling) {
         if (white_to_move != computer_side) {

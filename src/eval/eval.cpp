@@ -43,7 +43,15 @@ void reset_pawn_cache() {
     for (PawnEntry& e : pawn_cache) e.tag = 0;
 }
 
-int eval() {
+// Inlined into the search by clang's link-time optimisation (g++ refuses the
+// attribute on a function that is not declared inline).
+#if defined(__clang__)
+#define EVAL_ENTRY_INLINE __attribute__((always_inline))
+#else
+#define EVAL_ENTRY_INLINE
+#endif
+
+EVAL_ENTRY_INLINE int eval() {
     if (nnue_active && rules().learned_eval) return nnue_evaluate();
     int s;
     switch (rules().eval) {

@@ -41,7 +41,7 @@ inline void copy_pv(const Move& m) {
 // Suicide tables: with few pieces left after a capture (or at the first
 // ply) a table entry gives the score; false when there is none.
 inline bool probe_suicide_tables(int& score) {
-    if ((path[ply].captured != EMPTY || ply == 2) && rules().endgame_tables && num_pieces <= 3 && stb_loaded) {
+    if (rules().endgame_tables && num_pieces <= 3 && (path[ply].captured != EMPTY || ply == 2) && stb_loaded) {
         egtb_probes += 1;
         int r = stb_probe(white_to_move);
         if (r != STB_UNKNOWN) {
@@ -144,6 +144,14 @@ inline void start_child_loads(const Move& m, bool with_eval) {
 inline void start_loads_ahead(const Move* list, int i, int next, int& loading, bool with_eval) {
     if (i != loading) start_child_loads(list[i], with_eval);
     loading = next;
+    if (loading >= 0) start_child_loads(list[loading], with_eval);
+}
+
+// The same, the next move asked of picker only after this one's loads start.
+template <class Picker>
+inline void start_loads_ahead(const Move* list, int i, const Picker& picker, int& loading, bool with_eval) {
+    if (i != loading) start_child_loads(list[i], with_eval);
+    loading = picker.peek();
     if (loading >= 0) start_child_loads(list[loading], with_eval);
 }
 

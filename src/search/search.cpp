@@ -228,7 +228,7 @@ int search(int alpha, int beta, int depth, int is_null) {
     // While an iteration reports several lines, a root move searched with an
     // open window keeps it (as the modern profile's principal nodes do), so
     // that each line gets a variation of its own, not a table bound.
-    const bool keeps_window = ply == 2 && multi_pv > 1 && beta - alpha > 1;
+    const bool keeps_window = multi_pv > 1 && ply == 2 && beta - alpha > 1;
     if (keeps_window ? bound == EXACT : tt_bound_decides(bound, score, &alpha, &beta)) return score;
     hash_move = table_move(bound, hash_move);
     if (bound == TT_MISS) threat = 0;
@@ -288,7 +288,7 @@ int search(int alpha, int beta, int depth, int is_null) {
             const int i = picker.next();
             if (i < 0) break;
             const Move& mv = list[i];
-            start_loads_ahead(list, i, picker.peek(), loading, eval_at_child);
+            start_loads_ahead(list, i, picker, loading, eval_at_child);
             // Step 10.2. Make the move; illegal ones do not count
             make_move(list, i);
             const int c = enter_child(list, i, in_chk, history_slot);
@@ -298,7 +298,7 @@ int search(int alpha, int beta, int depth, int is_null) {
             }
             // Step 10.3. Pawn-push extension
             int ext = 0;
-            if (!c && pawn_push_rules && depth <= 2) {
+            if (pawn_push_rules && depth <= 2 && !c) {
                 const int p = board[mv.target];
                 if ((p == WPAWN && rank_of[mv.target] >= 6) || (p == BPAWN && rank_of[mv.target] <= 3)) ext = 1;
             }

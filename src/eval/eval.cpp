@@ -43,7 +43,7 @@ void reset_pawn_cache() {
 }
 
 int eval() {
-    if (nnue_active && variant == NORMAL) return nnue_evaluate();
+    if (nnue_active && nnue_ready(variant)) return nnue_evaluate();
     int s;
     switch (variant) {
         case NORMAL: s = normal_eval(); break;

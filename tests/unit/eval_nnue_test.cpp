@@ -364,8 +364,11 @@ TEST_F(NnueTest, NetworkEvaluatesOnlyUnderTheModernProfileWithTheOptionOn) {
         reset_ecache();
         const int own = nnue_evaluate_fresh();
         EXPECT_EQ(eval(), own) << r.first;
-        if (r.first == CRAZYHOUSE) EXPECT_NE(own, net);
-        if (r.first == SUICIDE || r.first == LOSERS) EXPECT_EQ(own, net);  // the normal fixture's weights
+        if (r.first == CRAZYHOUSE) {
+            EXPECT_NE(own, net);
+        } else if (r.first == SUICIDE || r.first == LOSERS) {
+            EXPECT_EQ(own, net);  // the normal fixture's weights
+        }
     }
     giveaway = 0;
     // Without its network a rule set is evaluated by hand.

@@ -5,6 +5,7 @@
 // Usage: kolvo_datagen OUT.bin [--games N] [--depth D] [--seed S]
 //                      [--openings FILE.epd] [--net FILE.nnue]
 //                      [--variant normal|crazyhouse|suicide|giveaway|losers]
+//                      [--forced 0|1]
 //
 // Without --net the modern profile evaluates by hand; with it, by that
 // network (the next generation's data).
@@ -16,7 +17,9 @@
 // or to an adjudication. Positions in check, whose best move is a capture or
 // a promotion, or whose score is a mate score are skipped; where captures are
 // compulsory (suicide, giveaway, losers) the best move is then a capture, so
-// such positions are skipped too.
+// such positions are skipped too, unless --forced 1 is given: then a
+// position whose every legal move is a capture is written (the suicide and
+// losers searches evaluate such positions at their horizon).
 //
 // Record format (32 bytes, little-endian), appended to OUT.bin:
 //   0  uint64 occupancy, bit i set when square i holds a piece (a1 = 0,
@@ -191,7 +194,7 @@ constexpr int OPENING_LIMIT = 350;  // games starting further out of balance are
 
 // Plays one game; appends its records to out. Returns the number written.
 size_t play_game(std::mt19937_64& rng, const std::vector<std::string>& epd, int depth, const VariantName& rules,
-                 FILE* out) {
+                 bool keep_forced, FILE* out) {
     const bool from_epd = !epd.empty() && (rng() & 1);
     const char* start = rules.variant == SUICIDE ? "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w - - 0 1"
                                                  : "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
@@ -267,7 +270,12 @@ size_t play_game(std::mt19937_64& rng, const std::vector<std::string>& epd, int 
             break;
         }
         const Move& m = moves[index];
-        const bool noisy = m.captured != EMPTY || m.ep || (m.from != 0 && m.promoted != 0);
+        bool noisy = m.captured != EMPTY || m.ep || (m.from != 0 && m.promoted != 0);
+        if (noisy && keep_forced) {
+            bool forced = true;
+            for (int i = 0; i < n && forced; i++) forced = moves[i].captured != EMPTY || moves[i].ep;
+            noisy = !forced;
+        }
         const bool checked = variant != SUICIDE && in_check();
         if (!noisy && !checked && !is_mate_score(score) && std::abs(score) < 30000) recs.push_back(encode(score));
         record_game_move(m, "");
@@ -285,7 +293,7 @@ int main(int argc, char** argv) {
     set_default_settings();
     if (argc < 2) {
         std::fprintf(stderr, "usage: kolvo_datagen OUT.bin [--games N] [--depth D] [--seed S] [--openings FILE] [--net FILE]"
-                             " [--variant normal|crazyhouse|suicide|giveaway|losers]\n");
+                             " [--variant normal|crazyhouse|suicide|giveaway|losers] [--forced 0|1]\n");
         return 2;
     }
     const char* out_path = argv[1];
@@ -295,12 +303,14 @@ int main(int argc, char** argv) {
     const char* openings = nullptr;
     const char* net = nullptr;
     const VariantName* rules = variant_named("normal");
+    bool keep_forced = false;
     for (int i = 2; i + 1 < argc; i += 2) {
         if (!std::strcmp(argv[i], "--games")) games = std::atol(argv[i + 1]);
         else if (!std::strcmp(argv[i], "--depth")) depth = std::atoi(argv[i + 1]);
         else if (!std::strcmp(argv[i], "--seed")) seed = std::strtoull(argv[i + 1], nullptr, 10);
         else if (!std::strcmp(argv[i], "--openings")) openings = argv[i + 1];
         else if (!std::strcmp(argv[i], "--net")) net = argv[i + 1];
+        else if (!std::strcmp(argv[i], "--forced")) keep_forced = std::atoi(argv[i + 1]) != 0;
         else if (!std::strcmp(argv[i], "--variant") && variant_named(argv[i + 1]) &&
                  variant_named(argv[i + 1])->variant != BUGHOUSE)
             rules = variant_named(argv[i + 1]);
@@ -340,7 +350,7 @@ int main(int argc, char** argv) {
     std::mt19937_64 rng(seed);
     size_t total = 0;
     for (long g = 0; g < games; g++) {
-        total += play_game(rng, epd, depth, *rules, out);
+        total += play_game(rng, epd, depth, *rules, keep_forced, out);
         if ((g + 1) % 50 == 0) std::fprintf(stderr, "%s: %ld games, %zu positions\n", out_path, g + 1, total);
     }
     std::fclose(out);

@@ -14,6 +14,7 @@
 #include "platform/memory.h"
 #include "position/board.h"
 #include "position/checks.h"
+#include "position/rules.h"
 #include "position/zobrist.h"
 
 int phase;
@@ -43,7 +44,8 @@ void reset_pawn_cache() {
 }
 
 int eval() {
-    if (nnue_active && nnue_ready(variant)) return nnue_evaluate();
+    // A losers game decided by a bare king keeps the score that says so.
+    if (nnue_active && nnue_ready(variant) && !(variant == LOSERS && losers_bare_king())) return nnue_evaluate();
     int s;
     switch (variant) {
         case NORMAL: s = normal_eval(); break;

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "eval_fixture.h"
+#include "eval/losers.h"
 #include "eval/nnue.h"
 #include "search_setup.h"
 #include "position/attacks.h"
@@ -371,6 +372,11 @@ TEST_F(NnueTest, NetworkEvaluatesOnlyUnderTheModernProfileWithTheOptionOn) {
         }
     }
     giveaway = 0;
+    // A bare king in losers has decided the game: the network does not hide it.
+    at_root("4k3/8/8/8/8/8/3P4/4K3 w - - 0 40", LOSERS);
+    reset_ecache();
+    EXPECT_EQ(eval(), losers_eval());
+    EXPECT_TRUE(is_mate_score(eval())) << eval();
     // Without its network a rule set is evaluated by hand.
     nnue_unload();
     at_root("r2q1rk1/pb1nbppp/1p2pn2/2pp4/2PP4/1P2PN2/PB1NBPPP/R2Q1RK1[Pn] b - - 0 10", CRAZYHOUSE);

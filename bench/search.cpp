@@ -232,6 +232,13 @@ int main(int argc, char** argv) {
     char net_why[NNUE_REASON_SIZE] = "";
     const std::string net_path = std::string(KOLVO_SOURCE_DIR) + "/data/" + NNUE_NORMAL_FILE;
     const int have_net = search_profile == PROFILE_MODERN && nnue_load(net_path.c_str(), NORMAL, net_why);
+    // And the other rule sets' networks that are shipped.
+    std::string other_nets;
+    for (int slot = 1; search_profile == PROFILE_MODERN && slot < NNUE_SLOTS; slot++) {
+        const std::string path = std::string(KOLVO_SOURCE_DIR) + "/data/" + nnue_file_name(slot);
+        char other_why[NNUE_REASON_SIZE];
+        if (nnue_load(path.c_str(), nnue_slot_variant(slot), other_why)) other_nets += std::string(" ") + nnue_file_name(slot);
+    }
     nnue_hold_loading(0);
     std::vector<std::string> fens;
     const std::vector<BenchCase> cases =
@@ -343,7 +350,8 @@ int main(int argc, char** argv) {
         std::printf("\n");
     }
     if (search_profile == PROFILE_MODERN)
-        std::printf("network: %s (%s kernels)\n", have_net ? net_path.c_str() : net_why, nnue_kernel_name());
+        std::printf("network: %s (%s kernels)%s%s\n", have_net ? net_path.c_str() : net_why, nnue_kernel_name(),
+                    other_nets.empty() ? "" : "; also", other_nets.c_str());
     std::printf("%ssignature: nodes %ld qnodes %ld moves %08x\n", search_profile == PROFILE_MODERN ? "modern " : "", sig_nodes, sig_qnodes, static_cast<unsigned>(sig_moves));
     std::printf("%s\n", summary.c_str());
     return 0;

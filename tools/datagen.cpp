@@ -3,16 +3,23 @@
 // and the game's result.
 //
 // Usage: kolvo_datagen OUT.bin [--games N] [--depth D] [--seed S]
-//                      [--openings FILE.epd] [--net FILE.nnue] [--variant normal]
+//                      [--openings FILE.epd] [--net FILE.nnue]
+//                      [--variant normal|crazyhouse|suicide|giveaway|losers]
+//                      [--forced 0|1]
 //
 // Without --net the modern profile evaluates by hand; with it, by that
 // network (the next generation's data).
 //
 // Each game starts from the start position or (half the games, when an EPD
 // file is given) a line of it, followed by random legal plies (8 or 9 from the
-// start, 2 or 3 after an EPD line), and is played on to its end or to an
-// adjudication. Positions in check, whose best move is a capture or a
-// promotion, or whose score is a mate score are skipped.
+// start, 2 or 3 after an EPD line), and is played on to its end by the rule
+// set's own rules (no legal move, losers' bare king, repetition, fifty moves)
+// or to an adjudication. Positions in check, whose best move is a capture or
+// a promotion, or whose score is a mate score are skipped; where captures are
+// compulsory (suicide, giveaway, losers) the best move is then a capture, so
+// such positions are skipped too, unless --forced 1 is given: then a
+// position whose every legal move is a capture is written (the suicide and
+// losers searches evaluate such positions at their horizon).
 //
 // Record format (32 bytes, little-endian), appended to OUT.bin:
 //   0  uint64 occupancy, bit i set when square i holds a piece (a1 = 0,
@@ -22,7 +29,8 @@
 //             1 black; kind 0..5 = pawn, knight, bishop, rook, queen, king)
 //   24 int16  the search's score for the side to move, in centipawns
 //   26 uint8  flags: bit 0 black to move; bits 1-2 the game's result for
-//             white (0 loss, 1 draw, 2 win); bits 3-5 the rule set (Variant)
+//             white (0 loss, 1 draw, 2 win); bits 3-5 the rule set (Variant);
+//             bit 6 giveaway (suicide played by giveaway's rules)
 //   27 uint8[5] hands, one nibble per count (at most 15), low nibble first:
 //             white pawn, knight, bishop, rook, queen, then black's
 #include <cstdint>
@@ -44,6 +52,8 @@
 #include "position/holdings.h"
 #include "position/makemove.h"
 #include "position/movegen.h"
+#include "position/rules.h"
+#include "position/variants.h"
 #include "position/zobrist.h"
 #include "search/modern.h"
 #include "search/output.h"
@@ -87,7 +97,7 @@ Record encode(int score) {
         n++;
     }
     r.score = static_cast<int16_t>(score);
-    r.flags = static_cast<uint8_t>((white_to_move ? 0 : 1) | (static_cast<int>(variant) << 3));
+    r.flags = static_cast<uint8_t>((white_to_move ? 0 : 1) | (static_cast<int>(variant) << 3) | (giveaway ? 64 : 0));
     static const int HAND[5] = {WPAWN, WKNIGHT, WBISHOP, WROOK, WQUEEN};
     for (int c = 0; c < 2; c++)
         for (int k = 0; k < 5; k++) {
@@ -114,8 +124,9 @@ int legal_moves(Move* out) {
     return n;
 }
 
-// Only kings, or kings and one minor piece.
+// Only kings, or kings and one minor piece (normal chess: no mate left).
 bool bare_material() {
+    if (variant != NORMAL) return false;
     int minors = 0;
     for (int sq = 0; sq < 64; sq++) {
         const int p = board[square_of(sq % 8 + 1, sq / 8 + 1)];
@@ -175,6 +186,7 @@ std::vector<std::string> read_epd(const char* path) {
 
 constexpr int MAX_PLIES = 320;
 constexpr int WIN_SCORE = 1500;   // adjudicated a win after WIN_PLIES plies beyond it
+constexpr int ZH_WIN_SCORE = 3000;  // crazyhouse scores swing further
 constexpr int WIN_PLIES = 6;
 constexpr int DRAW_SCORE = 8;     // adjudicated a draw after DRAW_PLIES plies within it
 constexpr int DRAW_PLIES = 16;
@@ -182,12 +194,14 @@ constexpr int DRAW_FROM = 80;     // from this ply on
 constexpr int OPENING_LIMIT = 350;  // games starting further out of balance are dropped
 
 // Plays one game; appends its records to out. Returns the number written.
-size_t play_game(std::mt19937_64& rng, const std::vector<std::string>& epd, int depth, FILE* out) {
+size_t play_game(std::mt19937_64& rng, const std::vector<std::string>& epd, int depth, const RuleSet& rules,
+                 bool keep_forced, FILE* out) {
     const bool from_epd = !epd.empty() && (rng() & 1);
-    const char* fen = from_epd ? epd[rng() % epd.size()].c_str()
-                               : "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
-    variant = NORMAL;
-    giveaway = 0;
+    const char* start = rules.variant == SUICIDE ? "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w - - 0 1"
+                                                 : "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
+    const char* fen = from_epd ? epd[rng() % epd.size()].c_str() : start;
+    variant = rules.variant;
+    giveaway = rules.giveaway;
     set_piece_values(variant);
     init_game();
     compute_hash();
@@ -212,10 +226,16 @@ size_t play_game(std::mt19937_64& rng, const std::vector<std::string>& epd, int 
     std::vector<Record> recs;
     int result = -1;  // for white: 0 loss, 1 draw, 2 win
     int win_run = 0, win_side = 0, draw_run = 0;
+    const int win_score = variant == CRAZYHOUSE ? ZH_WIN_SCORE : WIN_SCORE;
     for (int plies = 0;; plies++) {
+        if (losers_bare_king()) {
+            result = losers_bare_king_winner() == WHITE ? 2 : 0;
+            break;
+        }
         const int n = legal_moves(moves);
         if (n == 0) {
-            result = in_check() ? (white_to_move ? 0 : 2) : 1;
+            const int outcome = no_move_outcome();  // for the side to move
+            result = outcome == 0 ? 1 : (outcome > 0) == (white_to_move != 0) ? 2 : 0;
             break;
         }
         if (plies >= MAX_PLIES || fifty >= 100 || bare_material()) {
@@ -234,7 +254,7 @@ size_t play_game(std::mt19937_64& rng, const std::vector<std::string>& epd, int 
             if (same_move(moves[i], best)) index = i;
         if (index < 0) break;  // no result: the game's records are dropped
         const int white_score = white_to_move ? score : -score;
-        if (std::abs(score) >= WIN_SCORE) {
+        if (std::abs(score) >= win_score) {
             const int side = white_score > 0 ? 1 : -1;
             win_run = side == win_side ? win_run + 1 : 1;
             win_side = side;
@@ -251,8 +271,14 @@ size_t play_game(std::mt19937_64& rng, const std::vector<std::string>& epd, int 
             break;
         }
         const Move& m = moves[index];
-        const bool noisy = m.captured != EMPTY || m.ep || (m.from != 0 && m.promoted != 0);
-        if (!noisy && !in_check() && !is_mate_score(score) && std::abs(score) < 30000) recs.push_back(encode(score));
+        bool noisy = m.captured != EMPTY || m.ep || (m.from != 0 && m.promoted != 0);
+        if (noisy && keep_forced) {
+            bool forced = true;
+            for (int i = 0; i < n && forced; i++) forced = moves[i].captured != EMPTY || moves[i].ep;
+            noisy = !forced;
+        }
+        const bool checked = variant != SUICIDE && in_check();
+        if (!noisy && !checked && !is_mate_score(score) && std::abs(score) < 30000) recs.push_back(encode(score));
         record_game_move(m, "");
     }
     if (result < 0) return 0;
@@ -267,7 +293,8 @@ size_t play_game(std::mt19937_64& rng, const std::vector<std::string>& epd, int 
 int main(int argc, char** argv) {
     set_default_settings();
     if (argc < 2) {
-        std::fprintf(stderr, "usage: kolvo_datagen OUT.bin [--games N] [--depth D] [--seed S] [--openings FILE] [--net FILE]\n");
+        std::fprintf(stderr, "usage: kolvo_datagen OUT.bin [--games N] [--depth D] [--seed S] [--openings FILE] [--net FILE]"
+                             " [--variant normal|crazyhouse|suicide|giveaway|losers] [--forced 0|1]\n");
         return 2;
     }
     const char* out_path = argv[1];
@@ -276,13 +303,19 @@ int main(int argc, char** argv) {
     uint64_t seed = 1;
     const char* openings = nullptr;
     const char* net = nullptr;
+    const RuleSet* rules = variant_named("normal");
+    bool keep_forced = false;
     for (int i = 2; i + 1 < argc; i += 2) {
         if (!std::strcmp(argv[i], "--games")) games = std::atol(argv[i + 1]);
         else if (!std::strcmp(argv[i], "--depth")) depth = std::atoi(argv[i + 1]);
         else if (!std::strcmp(argv[i], "--seed")) seed = std::strtoull(argv[i + 1], nullptr, 10);
         else if (!std::strcmp(argv[i], "--openings")) openings = argv[i + 1];
         else if (!std::strcmp(argv[i], "--net")) net = argv[i + 1];
-        else if (std::strcmp(argv[i], "--variant") || std::strcmp(argv[i + 1], "normal")) {
+        else if (!std::strcmp(argv[i], "--forced")) keep_forced = std::atoi(argv[i + 1]) != 0;
+        else if (!std::strcmp(argv[i], "--variant") && variant_named(argv[i + 1]) &&
+                 !variant_named(argv[i + 1])->play.partner_board)
+            rules = variant_named(argv[i + 1]);
+        else {
             std::fprintf(stderr, "kolvo_datagen: unknown argument %s %s\n", argv[i], argv[i + 1]);
             return 2;
         }
@@ -300,7 +333,7 @@ int main(int argc, char** argv) {
     // The search's own lines go nowhere.
     char why[NNUE_REASON_SIZE] = "";
     // Any load decides: without --net no network is looked for.
-    if (!nnue_load(net ? net : "", NORMAL, why) && net) {
+    if (!nnue_load(net ? net : "", rules->variant, why) && net) {
         std::fprintf(stderr, "kolvo_datagen: %s\n", why);
         return 2;
     }
@@ -318,7 +351,7 @@ int main(int argc, char** argv) {
     std::mt19937_64 rng(seed);
     size_t total = 0;
     for (long g = 0; g < games; g++) {
-        total += play_game(rng, epd, depth, out);
+        total += play_game(rng, epd, depth, *rules, keep_forced, out);
         if ((g + 1) % 50 == 0) std::fprintf(stderr, "%s: %ld games, %zu positions\n", out_path, g + 1, total);
     }
     std::fclose(out);

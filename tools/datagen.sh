@@ -1,8 +1,9 @@
 #!/bin/sh
 # Self-play training data on several cores: kolvo_datagen in JOBS processes
 # with seeds SEED..SEED+JOBS-1, their files joined into OUT. NET, when
-# given, is the network the modern profile plays with.
-# Usage: tools/datagen.sh OUT GAMES_PER_JOB [JOBS [DEPTH [SEED [NET]]]]
+# given (not empty), is the network the modern profile plays with; VARIANT
+# (normal by default) the rule set, its openings ../shared/openings/VARIANT.epd.
+# Usage: tools/datagen.sh OUT GAMES_PER_JOB [JOBS [DEPTH [SEED [NET [VARIANT]]]]]
 # (run from the project root after "make release").
 set -e
 out=$1
@@ -11,15 +12,16 @@ jobs=${3:-5}
 depth=${4:-7}
 seed=${5:-1}
 net=${6:-}
+rules=${7:-normal}
 if [ -z "$out" ] || [ -z "$games" ]; then
-    echo "usage: tools/datagen.sh OUT GAMES_PER_JOB [JOBS [DEPTH [SEED [NET]]]]" >&2
+    echo "usage: tools/datagen.sh OUT GAMES_PER_JOB [JOBS [DEPTH [SEED [NET [VARIANT]]]]]" >&2
     exit 2
 fi
 tool=build/release/kolvo_datagen
-openings=../shared/openings/normal.epd
-[ -f "$openings" ] || openings=/work/shared/openings/normal.epd
-set --
-[ -n "$net" ] && set -- --net "$net"
+openings=../shared/openings/$rules.epd
+[ -f "$openings" ] || openings=/work/shared/openings/$rules.epd
+set -- --variant "$rules"
+[ -n "$net" ] && set -- "$@" --net "$net"
 i=0
 while [ "$i" -lt "$jobs" ]; do
     s=$((seed + i))

@@ -1,11 +1,12 @@
 #!/usr/bin/python3
-"""Trains Kolvo's normal-chess network from self-play positions.
+"""Trains one of Kolvo's networks from self-play positions.
 
 Usage:
   tools/train_nnue.py DATA.bin [DATA.bin ...] -o data/normal.nnue
-        [--hidden 256] [--epochs 8] [--batch 16384] [--lr 0.001]
-        [--score-weight 0.75] [--seed 1] [--threads 5] [--max-positions N]
-  tools/train_nnue.py --fixture DIR      (the small test network, see below)
+        [--variant normal|crazyhouse|suicide|losers] [--hidden 256]
+        [--epochs 8] [--batch 16384] [--lr 0.001] [--score-weight 0.75]
+        [--seed 1] [--threads 5] [--max-positions N]
+  tools/train_nnue.py --fixture DIR      (the small test networks, see below)
 
 DATA.bin holds the 32-byte records of kolvo_datagen (tools/datagen.cpp). The
 target blends sigmoid(score / 400) (weight --score-weight) with the game's
@@ -15,8 +16,14 @@ squared error of sigmoid(output) against it, the output being in units of
 held-out positions) follows --seed, and torch runs on --threads threads, so
 the same data and arguments give the same network.
 
+--variant (normal by default) is the rule set the network is for: only the
+records of that rule set are read (crazyhouse reads bughouse's too, suicide
+giveaway's), and the header records it.
+
 Shape: 768 piece-square inputs per perspective (own pieces first, the square
-mirrored by rank for black), one hidden layer shared by both perspectives,
+mirrored by rank for black), in crazyhouse 48 hand inputs more ("at least k
+of this kind in hand", own hand first: pawns k = 1..8, then knights, bishops,
+rooks, queens k = 1..4; file format 2), one hidden layer shared by both perspectives,
 clipped to [0, 1], the side to move's half first, one output. Quantised for
 the engine: feature weights and biases times QA (255) as int16, output
 weights times QB (64) as int16, output bias times QA * QB as int32; the
@@ -25,7 +32,10 @@ the network (OUT.pt).
 
 --fixture DIR writes DIR/fixture.nnue (16 hidden units, seeded weights) and
 DIR/fixture_expected.txt: lines "FEN|score" with the score the engine must
-compute for each FEN, by the same integer arithmetic.
+compute for each FEN, by the same integer arithmetic; the same for the
+crazyhouse network with hand inputs (fixture_crazyhouse.*), and the normal
+fixture's weights marked for suicide and for losers (fixture_suicide.nnue,
+fixture_losers.nnue).
 """
 import argparse
 import os
@@ -36,18 +46,36 @@ import time
 import numpy as np
 
 QA, QB, SCALE = 255, 64, 400
-INPUTS = 768
-PAD = INPUTS  # index of the all-zero row that pads the feature lists
-NORMAL = 2  # the engine's rule-set code
-FORMAT = 1
+SQUARE_INPUTS = 768
+HAND_INPUTS = 48
+# The engine's rule-set codes, and the codes of the records each network reads.
+RULES = {"crazyhouse": 0, "normal": 2, "suicide": 3, "losers": 4}
+RECORD_RULES = {"crazyhouse": (0, 1), "normal": (2,), "suicide": (3,), "losers": (4,)}
+FORMAT, FORMAT_HANDS = 1, 2
+# Hand inputs: thresholds of pawn, knight, bishop, rook, queen and the offset
+# of each kind's first one within a side's 24.
+HAND_MAX = (8, 4, 4, 4, 4)
+HAND_OFFSET = (0, 8, 12, 16, 20)
+HAND_SIDE = 24
 WEIGHT_CLIP = 1.98  # keeps the int16 accumulators and the int32 output sum in range
 
 RECORD = np.dtype([("occ", "<u8"), ("pieces", "u1", 16), ("score", "<i2"), ("flags", "u1"), ("hands", "u1", 5)])
 
 
-def decode(recs):
-    """Feature lists (white's and black's perspective, padded to 32), side to
-    move (1 white), score and the result for the side to move."""
+def inputs_of(hands):
+    return SQUARE_INPUTS + (HAND_INPUTS if hands else 0)
+
+
+def hand_feature(colour, kind, k, persp):
+    """The input "at least k + 1 of kind in colour's hand" seen from persp."""
+    return SQUARE_INPUTS + (0 if colour == persp else HAND_SIDE) + HAND_OFFSET[kind] + k
+
+
+def decode(recs, hands):
+    """Feature lists (white's and black's perspective, padded with the index
+    of the all-zero row), side to move (1 white), score and the result for
+    the side to move."""
+    pad = inputs_of(hands)
     n = len(recs)
     occ = np.unpackbits(np.ascontiguousarray(recs["occ"]).view(np.uint8).reshape(n, 8), axis=1, bitorder="little").astype(bool)
     nib = np.empty((n, 32), dtype=np.int16)
@@ -59,27 +87,55 @@ def decode(recs):
     rows, sqs, slot = rows[keep], sqs[keep], slot[keep]
     code = nib[rows, slot]
     colour, kind = code // 6, code % 6
-    white = np.full((n, 32), PAD, dtype=np.int16)
-    black = np.full((n, 32), PAD, dtype=np.int16)
+    white = np.full((n, 32), pad, dtype=np.int16)
+    black = np.full((n, 32), pad, dtype=np.int16)
     white[rows, slot] = colour * 384 + kind * 64 + sqs
     black[rows, slot] = (1 - colour) * 384 + kind * 64 + (sqs ^ 56)
+    if hands:
+        hn = np.empty((n, 10), dtype=np.int16)
+        hn[:, 0::2] = recs["hands"] & 15
+        hn[:, 1::2] = recs["hands"] >> 4
+        cols_w, cols_b = [], []
+        for c in range(2):
+            for kd in range(5):
+                for k in range(HAND_MAX[kd]):
+                    on = hn[:, c * 5 + kd] > k
+                    cols_w.append(np.where(on, hand_feature(c, kd, k, 0), pad).astype(np.int16))
+                    cols_b.append(np.where(on, hand_feature(c, kd, k, 1), pad).astype(np.int16))
+        # The active ones first, then as few padding columns as the fullest hand needs.
+        hw = np.sort(np.stack(cols_w, axis=1), axis=1)
+        hb = np.sort(np.stack(cols_b, axis=1), axis=1)
+        width = max(1, int((hw < pad).sum(axis=1).max()))
+        white = np.concatenate([white, hw[:, :width]], axis=1)
+        black = np.concatenate([black, hb[:, :width]], axis=1)
     stm_white = (recs["flags"] & 1) == 0
     result_white = ((recs["flags"] >> 1) & 3).astype(np.float32) / 2
     result = np.where(stm_white, result_white, 1 - result_white).astype(np.float32)
     return white, black, stm_white, recs["score"].astype(np.float32), result
 
 
-def fen_features(fen):
-    """The feature lists and side to move of a FEN (board and side only)."""
+def fen_features(fen, hands=False):
+    """The feature lists and side to move of a FEN (board, hands in brackets
+    after the board, and side only)."""
     kinds = "pnbrqk"
     fields = fen.split()
     white, black = [], []
-    for r, row in enumerate(fields[0].split("/")):
+    placement, _, held = fields[0].partition("[")
+    if hands:
+        for c in range(2):
+            for kd in range(5):
+                letter = kinds[kd].upper() if c == 0 else kinds[kd]
+                for k in range(min(held.count(letter), HAND_MAX[kd])):
+                    white.append(hand_feature(c, kd, k, 0))
+                    black.append(hand_feature(c, kd, k, 1))
+    for r, row in enumerate(placement.split("/")):
         rank = 7 - r
         f = 0
         for ch in row:
             if ch.isdigit():
                 f += int(ch)
+                continue
+            if ch == "~":  # a promoted piece: the piece it stands for
                 continue
             colour = 0 if ch.isupper() else 1
             kind = kinds.index(ch.lower())
@@ -113,11 +169,12 @@ def int_score(q, white, black, stm_white):
     return max(-30000, min(30000, v))
 
 
-def write_net(path, q):
+def write_net(path, q, rules="normal"):
     fw, fb, ow, ob = q
     h = len(fb)
+    hands = len(fw) > SQUARE_INPUTS
     body = bytearray(b"KNUE")
-    body += struct.pack("<7I", FORMAT, NORMAL, INPUTS, h, QA, QB, SCALE)
+    body += struct.pack("<7I", FORMAT_HANDS if hands else FORMAT, RULES[rules], len(fw), h, QA, QB, SCALE)
     body += fw.astype("<i2").tobytes() + fb.astype("<i2").tobytes() + ow.astype("<i2").tobytes()
     body += struct.pack("<i", ob)
     check = 2166136261
@@ -140,21 +197,45 @@ FIXTURE_FENS = [
 ]
 
 
-def make_fixture(out_dir, seed):
-    rng = np.random.default_rng(seed)
+ZH_FIXTURE_FENS = [
+    "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR[] w KQkq - 0 1",
+    "r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R[] w KQkq - 4 4",
+    "r1bqk2r/pppp1ppp/2n2n2/2b1p3/2B1P3/5N2/PPPP1PPP/RNBQK2R[Pp] b KQkq - 0 5",
+    "r2qk2r/ppp2ppp/2n5/3pp3/1b6/2N2N2/PPP2PPP/R1BQK2R[BNPPPbnp] w KQkq - 0 9",
+    "4k3/8/8/8/8/8/8/4K3[QRRBBNNPPPPPPPPPPqrrbbnnpppppppp] b - - 0 40",
+    "r3k2r/8/8/8/8/8/8/R3K2R[PPPPPPPPPNq] w KQkq - 0 20",
+    "2Q~k3/8/8/8/8/8/8/4K3[ppppppp] w - - 0 30",
+]
+
+
+def fixture_net(rng, inputs):
     h = 16
-    ft_w = rng.uniform(-0.5, 0.5, size=(INPUTS, h))
+    ft_w = rng.uniform(-0.5, 0.5, size=(inputs, h))
     ft_b = rng.uniform(-0.2, 0.8, size=h)
     out_w = rng.uniform(-1.5, 1.5, size=2 * h)
     out_b = 0.1
-    q = quantise(ft_w, ft_b, out_w, out_b)
-    os.makedirs(out_dir, exist_ok=True)
-    write_net(os.path.join(out_dir, "fixture.nnue"), q)
-    with open(os.path.join(out_dir, "fixture_expected.txt"), "w") as f:
-        f.write("# FEN|score: the integer score of fixture.nnue (tools/train_nnue.py --fixture)\n")
-        for fen in FIXTURE_FENS:
-            w, b, stm = fen_features(fen)
+    return quantise(ft_w, ft_b, out_w, out_b)
+
+
+def write_expected(path, q, fens, hands, what):
+    with open(path, "w") as f:
+        f.write("# FEN|score: the integer score of %s (tools/train_nnue.py --fixture)\n" % what)
+        for fen in fens:
+            w, b, stm = fen_features(fen, hands)
             f.write("%s|%d\n" % (fen, int_score(q, w, b, stm)))
+
+
+def make_fixture(out_dir, seed):
+    os.makedirs(out_dir, exist_ok=True)
+    q = fixture_net(np.random.default_rng(seed), SQUARE_INPUTS)
+    write_net(os.path.join(out_dir, "fixture.nnue"), q)
+    write_expected(os.path.join(out_dir, "fixture_expected.txt"), q, FIXTURE_FENS, False, "fixture.nnue")
+    for rules in ("suicide", "losers"):
+        write_net(os.path.join(out_dir, "fixture_%s.nnue" % rules), q, rules)
+    zq = fixture_net(np.random.default_rng(seed + 1), SQUARE_INPUTS + HAND_INPUTS)
+    write_net(os.path.join(out_dir, "fixture_crazyhouse.nnue"), zq, "crazyhouse")
+    write_expected(os.path.join(out_dir, "fixture_crazyhouse_expected.txt"), zq, ZH_FIXTURE_FENS, True,
+                   "fixture_crazyhouse.nnue")
 
 
 def train(args):
@@ -165,9 +246,12 @@ def train(args):
     rng = np.random.default_rng(args.seed)
     t0 = time.time()
     recs = np.concatenate([np.fromfile(p, dtype=RECORD, count=os.path.getsize(p) // 32) for p in args.data])
+    recs = recs[np.isin((recs["flags"] >> 3) & 7, RECORD_RULES[args.variant])]
+    hands = args.variant == "crazyhouse"
+    inputs = inputs_of(hands)
     if args.max_positions and len(recs) > args.max_positions:
         recs = recs[rng.permutation(len(recs))[: args.max_positions]]
-    white, black, stm, score, result = decode(recs)
+    white, black, stm, score, result = decode(recs, hands)
     del recs
     n = len(score)
     target = (args.score_weight / (1 + np.exp(-score / 400.0)) + (1 - args.score_weight) * result).astype(np.float32)
@@ -177,10 +261,10 @@ def train(args):
     print("%d positions (%d held out), read in %.0f s" % (n, held, time.time() - t0), flush=True)
 
     h = args.hidden
-    ft = torch.nn.EmbeddingBag(INPUTS + 1, h, mode="sum", padding_idx=PAD)
+    ft = torch.nn.EmbeddingBag(inputs + 1, h, mode="sum", padding_idx=inputs)
     with torch.no_grad():
         ft.weight.uniform_(-0.05, 0.05)
-        ft.weight[PAD].zero_()
+        ft.weight[inputs].zero_()
     ft_b = torch.nn.Parameter(torch.zeros(h))
     out = torch.nn.Linear(2 * h, 1)
     with torch.no_grad():
@@ -216,7 +300,7 @@ def train(args):
             opt.step()
             with torch.no_grad():
                 ft.weight.clamp_(-WEIGHT_CLIP, WEIGHT_CLIP)
-                ft.weight[PAD].zero_()
+                ft.weight[inputs].zero_()
                 ft_b.clamp_(-WEIGHT_CLIP, WEIGHT_CLIP)
                 out.weight.clamp_(-WEIGHT_CLIP, WEIGHT_CLIP)
             total += loss.item()
@@ -227,18 +311,20 @@ def train(args):
         print("epoch %d: train %.5f  held-out %.5f  (%.0f s)" % (epoch + 1, total / max(1, batches), val, time.time() - t0),
               flush=True)
 
-    fw = ft.weight.detach().numpy()[:INPUTS].astype(np.float64)
+    fw = ft.weight.detach().numpy()[:inputs].astype(np.float64)
     q = quantise(fw, ft_b.detach().numpy().astype(np.float64), out.weight.detach().numpy()[0].astype(np.float64),
                  float(out.bias.item()))
-    write_net(args.output, q)
+    write_net(args.output, q, args.variant)
     torch.save({"ft": ft.state_dict(), "ft_b": ft_b.detach(), "out": out.state_dict(), "args": vars(args)},
                os.path.splitext(args.output)[0] + ".pt")
-    print("wrote %s (%d hidden) in %.0f s" % (args.output, h, time.time() - t0), flush=True)
+    print("wrote %s (%s, %d inputs, %d hidden) in %.0f s" % (args.output, args.variant, inputs, h, time.time() - t0),
+          flush=True)
 
 
 def main():
-    ap = argparse.ArgumentParser(description="Train Kolvo's normal-chess network.")
+    ap = argparse.ArgumentParser(description="Train one of Kolvo's networks.")
     ap.add_argument("data", nargs="*")
+    ap.add_argument("--variant", default="normal", choices=sorted(RULES))
     ap.add_argument("-o", "--output")
     ap.add_argument("--hidden", type=int, default=256)
     ap.add_argument("--epochs", type=int, default=8)

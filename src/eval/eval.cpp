@@ -14,6 +14,7 @@
 #include "platform/memory.h"
 #include "position/board.h"
 #include "position/checks.h"
+#include "position/rules.h"
 #include "position/variants.h"
 #include "position/zobrist.h"
 
@@ -52,7 +53,8 @@ void reset_pawn_cache() {
 #endif
 
 EVAL_ENTRY_INLINE int eval() {
-    if (nnue_active && rules().learned_eval) return nnue_evaluate();
+    // A losers game decided by a bare king keeps the score that says so.
+    if (nnue_active && nnue_ready(variant) && !(rules().bare_king_wins && losers_bare_king())) return nnue_evaluate();
     int s;
     switch (rules().eval) {
         case EVAL_NORMAL: s = normal_eval(); break;

@@ -28,7 +28,6 @@ struct VariantRules {
 
     // How the engine plays it.
     EvalKind eval;
-    bool learned_eval;          // the learned evaluation may replace the hand-written one
     bool endgame_tables;        // the suicide endgame tables score its positions
     bool proof_search;          // proof-number search at the root, and its check of the chosen move
     bool legal_list_at_node;    // a node evaluates first (a decided game ends it), then lists its legal
@@ -78,7 +77,7 @@ constexpr VariantRules make_normal_rules() {
     VariantRules r{};
     r.royal_king = true;
     r.eval = EVAL_NORMAL;
-    r.learned_eval = r.quiescence = r.prune_by_eval = r.null_needs_officers = true;
+    r.quiescence = r.prune_by_eval = r.null_needs_officers = true;
     return r;
 }
 

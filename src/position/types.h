@@ -49,7 +49,9 @@ constexpr int PIECE_SLOTS = 62;
 constexpr int PIECE_CODES = 17;
 constexpr int MAX_MOVES = 512;
 constexpr int MAX_PLY = 300;
-constexpr int MAX_GAME_PLY = 600;
+// Plies a game record holds: more than any game the fifty-move rule allows
+// (about 5 950 moves), so an interface's game never outgrows it.
+constexpr int MAX_GAME_PLY = 12000;
 
 // One mate scale: a side mated at ply p scores p - MATE, and scores beyond
 // +-MATE_BOUND are mate scores.

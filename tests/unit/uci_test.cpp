@@ -313,6 +313,21 @@ std::vector<std::string> lines_of(const std::string& answer) {
     return lines;
 }
 
+TEST_F(Uci, LongGamesAreSetUpAndSearched) {
+    // Engine games drawn out to hundreds of moves (here 700 plies of knight
+    // moves, then one more) are set up whole and answered with a move.
+    const char* cycle[] = {"g1f3", "g8f6", "f3g1", "f6g8"};
+    std::string line = "position startpos moves";
+    for (int i = 0; i < 701; i++) line += std::string(" ") + cycle[i % 4];
+    uci("setoption name OwnBook value false");
+    const std::string set_up = uci(line.c_str());
+    EXPECT_EQ(set_up.find("info string"), std::string::npos) << set_up;
+    EXPECT_EQ(game_ply, 701);
+    const std::string answer = uci("go depth 2");
+    EXPECT_EQ(answer.find("no search"), std::string::npos) << answer;
+    EXPECT_NE(best_of(answer), "0000") << answer;
+}
+
 TEST_F(Uci, GoWithoutTheInterfacesPositionAnswersNoMove) {
     // Each case starts from a position that searches well, so that a move
     // of it would be a move of another position than the interface's.

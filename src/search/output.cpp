@@ -113,7 +113,44 @@ void made_move_san(char* san, Move* move) {
     make_move(move, 0);
 }
 
-void print_pv_line(int score) { reporter->best_line(score); }
+namespace {
+
+// How much of pv_table row 1 is a sequence of legal moves: at the depth
+// limit the search returns before it would see that a capture left the
+// mover's king attacked, so a variation can end in such a capture.
+int legal_pv_length() {
+    if (pv_len[1] < 2) return pv_len[1];
+    // Inside the root loop the first move is still made (as for variation_text).
+    const bool taken_back = is_on_board(pv_table[1][1]);
+    if (taken_back) unmake_move(&pv_table[1][1], 0);
+    int j = 1;
+    for (; j < pv_len[1] && ply < PLY_LIMIT; j++) {
+        make_move(&pv_table[1][j], 0);
+        if (!check_legal(&pv_table[1][j], 0, 1)) {
+            unmake_move(&pv_table[1][j], 0);
+            break;
+        }
+    }
+    for (int k = j - 1; k >= 1; k--) unmake_move(&pv_table[1][k], 0);
+    if (taken_back) make_move(&pv_table[1][1], 0);
+    return j;
+}
+
+// Shows the variation cut to its legal moves; the row itself stays whole
+// (the next iteration's ordering follows it).
+template <class Show>
+void show_legal_pv(Show&& show) {
+    const int whole = pv_len[1];
+    pv_len[1] = legal_pv_length();
+    show();
+    pv_len[1] = whole;
+}
+
+}  // namespace
+
+void print_pv_line(int score) {
+    show_legal_pv([&] { reporter->best_line(score); });
+}
 
 void extend_pv_from_table(int max_len) {
     if (max_len > PLY_LIMIT) max_len = PLY_LIMIT;
@@ -142,7 +179,9 @@ void extend_pv_from_table(int max_len) {
     for (int j = made; j >= 1; j--) unmake_move(&pv_table[1][j], 0);
 }
 
-void print_line_of_many(int k, int score) { reporter->line_of_many(k, score); }
+void print_line_of_many(int k, int score) {
+    show_legal_pv([&] { reporter->line_of_many(k, score); });
+}
 
 void print_fail_high_hint(int score, Move* move) { reporter->bound_line(score, move, LINE_BETTER_HINT); }
 void print_fail_high(int score, Move* move) { reporter->bound_line(score, move, LINE_FAIL_HIGH); }

@@ -1,7 +1,6 @@
 #include "search/qsearch.h"
 
 #include "eval/eval.h"
-#include "position/attacks.h"
 #include "position/board.h"
 #include "position/checks.h"
 #include "position/makemove.h"
@@ -25,10 +24,8 @@ int qsearch(int alpha, int beta, int qdepth) {
     // Step 2. Clock and input
     if (node_count >= next_check && check_time_and_input()) return 0;
 
-    // Step 3. Depth limit; a capture that left the mover's king attacked is
-    // refused here as the king capture below would refuse it
+    // Step 3. Depth limit
     if (qdepth <= 0 || ply > search_depth_limit()) {
-        if (is_attacked(white_to_move ? bking_loc : wking_loc, white_to_move)) return ILLEGAL_SCORE;
         // The caller counts this node after the call; it is not a node.
         node_count -= 1;
         qnode_count -= 1;

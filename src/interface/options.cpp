@@ -112,11 +112,20 @@ int set_tables(const char* value) {
     return stb_loaded;
 }
 
-const char* search_value() { return search_profile_name(); }
-int set_search_option(const char* value) {
-    search_profile = std::strcmp(value, "modern") == 0 ? PROFILE_MODERN : PROFILE_CLASSIC;
+// The profile the Search option chose; while the strength limit is on, the
+// level's own profile plays instead (the one it was calibrated with).
+int chosen_profile = PROFILE_CLASSIC;
+
+void apply_search_profile() {
+    search_profile = strength_limited ? strength_profile(strength_elo) : chosen_profile;
     nnue_profile = search_profile == PROFILE_MODERN;
     nnue_sync();
+}
+
+const char* search_value() { return chosen_profile == PROFILE_MODERN ? "modern" : "classic"; }
+int set_search_option(const char* value) {
+    chosen_profile = std::strcmp(value, "modern") == 0 ? PROFILE_MODERN : PROFILE_CLASSIC;
+    apply_search_profile();
     return 1;
 }
 
@@ -136,12 +145,14 @@ int set_nnue(const char* value) {
 const char* limit_strength_value() { return check_text(strength_limited); }
 int set_limit_strength(const char* value) {
     strength_limited = std::strcmp(value, "true") == 0;
+    apply_search_profile();
     return 1;
 }
 
 const char* elo_value() { return number_text(strength_elo); }
 int set_elo(const char* value) {
     strength_elo = std::atoi(value);
+    apply_search_profile();
     return 1;
 }
 

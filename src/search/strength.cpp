@@ -13,19 +13,39 @@ long strength_node_cap;
 
 namespace {
 
-// The calibrated levels (both profiles: the modern tree's depth for the
-// nodes does not make up for its pruning at these counts). Ratings between
-// two rows take the node cap on a log scale and the spread on a linear one.
+// The calibrated levels. Up to STRENGTH_CLASSIC_TOP the classic search
+// plays them; above it the classic search at full strength is too weak, and
+// the modern one (with its network) plays, on anchors of its own. Ratings
+// between two rows take the node cap on a log scale and the spread on a
+// linear one.
 struct Anchor {
     int elo;
     long nodes;
     int spread;
 };
-constexpr Anchor ANCHORS[] = {
-    {1200, 2000, 100},   {1400, 10000, 60},     {1600, 25000, 45},
-    {1800, 170000, 20},  {1900, 2000000, 0},    {2000, 2000000, 0},
+constexpr Anchor CLASSIC_ANCHORS[] = {
+    {1200, 2000, 100}, {1400, 10000, 60}, {1600, 25000, 45}, {1800, 170000, 20},
 };
-constexpr int ANCHOR_COUNT = static_cast<int>(sizeof ANCHORS / sizeof ANCHORS[0]);
+constexpr Anchor MODERN_ANCHORS[] = {
+    {1800, 20000, 20},
+    {2000, 125000, 0},
+};
+
+template <int N>
+StrengthLevel level_between(const Anchor (&anchors)[N], int elo) {
+    if (elo <= anchors[0].elo) return {anchors[0].nodes, anchors[0].spread};
+    for (int i = 1; i < N; i++) {
+        const Anchor& a = anchors[i - 1];
+        const Anchor& b = anchors[i];
+        if (elo > b.elo) continue;
+        const double t = static_cast<double>(elo - a.elo) / (b.elo - a.elo);
+        const double nodes = std::exp(std::log(static_cast<double>(a.nodes)) * (1 - t) +
+                                      std::log(static_cast<double>(b.nodes)) * t);
+        const double spread = a.spread * (1 - t) + b.spread * t;
+        return {std::lround(nodes), static_cast<int>(std::lround(spread))};
+    }
+    return {anchors[N - 1].nodes, anchors[N - 1].spread};
+}
 
 int active;
 int bonus[MAX_MOVES];
@@ -44,20 +64,10 @@ uint64_t next_random() {
 }  // namespace
 
 StrengthLevel strength_level(int elo) {
-    if (elo <= ANCHORS[0].elo) return {ANCHORS[0].nodes, ANCHORS[0].spread};
-    for (int i = 1; i < ANCHOR_COUNT; i++) {
-        const Anchor& a = ANCHORS[i - 1];
-        const Anchor& b = ANCHORS[i];
-        if (elo > b.elo) continue;
-        const double t = static_cast<double>(elo - a.elo) / (b.elo - a.elo);
-        const double nodes = std::exp(std::log(static_cast<double>(a.nodes)) * (1 - t) +
-                                      std::log(static_cast<double>(b.nodes)) * t);
-        const double spread = a.spread * (1 - t) + b.spread * t;
-        return {std::lround(nodes), static_cast<int>(std::lround(spread))};
-    }
-    const Anchor& last = ANCHORS[ANCHOR_COUNT - 1];
-    return {last.nodes, last.spread};
+    return elo > STRENGTH_CLASSIC_TOP ? level_between(MODERN_ANCHORS, elo) : level_between(CLASSIC_ANCHORS, elo);
 }
+
+int strength_profile(int elo) { return elo > STRENGTH_CLASSIC_TOP ? PROFILE_MODERN : PROFILE_CLASSIC; }
 
 void strength_begin_search() {
     active = strength_limited && !analyze_mode;

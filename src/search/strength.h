@@ -18,6 +18,10 @@ struct StrengthLevel {
 };
 // The level of a rating (held to the range above).
 StrengthLevel strength_level(int elo);
+// Ratings up to this one play the classic search, those above the modern one.
+constexpr int STRENGTH_CLASSIC_TOP = 1800;
+// The search profile (PROFILE_CLASSIC or PROFILE_MODERN) a rating plays.
+int strength_profile(int elo);
 
 // The node cap of the current search (0: none). The searches stop once it
 // is reached, from iteration 2 on.

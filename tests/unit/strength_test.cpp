@@ -88,19 +88,56 @@ TEST_F(Strength, BadValuesRefusedAndTheOldOnesKept) {
     }
 }
 
-TEST(StrengthLevels, CapGrowsAndSpreadShrinksWithTheRating) {
-    StrengthLevel prev = strength_level(STRENGTH_ELO_MIN);
-    EXPECT_GT(prev.spread, 0);
-    for (int elo = STRENGTH_ELO_MIN + 50; elo <= STRENGTH_ELO_MAX; elo += 50) {
-        const StrengthLevel l = strength_level(elo);
-        EXPECT_GE(l.nodes, prev.nodes) << elo;
-        EXPECT_LE(l.spread, prev.spread) << elo;
-        prev = l;
+TEST(StrengthLevels, CapGrowsAndSpreadShrinksWithTheRatingInEachProfile) {
+    // Each profile's range on its own: the modern search starts again from a
+    // smaller cap above the classic top.
+    const int ranges[][2] = {{STRENGTH_ELO_MIN, STRENGTH_CLASSIC_TOP}, {STRENGTH_CLASSIC_TOP + 1, STRENGTH_ELO_MAX}};
+    StrengthLevel prev{};
+    for (const auto& r : ranges) {
+        prev = strength_level(r[0]);
+        for (int elo = r[0] + 25; elo <= r[1]; elo += 25) {
+            const StrengthLevel l = strength_level(elo);
+            EXPECT_GE(l.nodes, prev.nodes) << elo;
+            EXPECT_LE(l.spread, prev.spread) << elo;
+            prev = l;
+        }
     }
-    EXPECT_GT(strength_level(STRENGTH_ELO_MAX).nodes, 10 * strength_level(STRENGTH_ELO_MIN).nodes);
+    EXPECT_GT(prev.nodes, 10 * strength_level(STRENGTH_ELO_MIN).nodes);
+    EXPECT_GT(strength_level(STRENGTH_ELO_MIN).spread, 0);
+    EXPECT_EQ(strength_profile(STRENGTH_CLASSIC_TOP), PROFILE_CLASSIC);
+    EXPECT_EQ(strength_profile(STRENGTH_CLASSIC_TOP + 1), PROFILE_MODERN);
     // Out of range: the nearest level.
     EXPECT_EQ(strength_level(0).nodes, strength_level(STRENGTH_ELO_MIN).nodes);
     EXPECT_EQ(strength_level(5000).nodes, strength_level(STRENGTH_ELO_MAX).nodes);
+}
+
+TEST_F(Strength, TheLimitPlaysItsLevelsProfileAndGivesTheChosenOneBack) {
+    struct Case {
+        const char* chosen;
+        const char* limit;
+        const char* elo;
+        int plays;
+    };
+    const Case cases[] = {
+        {"classic", "false", "1900", PROFILE_CLASSIC}, {"modern", "false", "1500", PROFILE_MODERN},
+        {"modern", "true", "1500", PROFILE_CLASSIC},   {"modern", "true", "1800", PROFILE_CLASSIC},
+        {"classic", "true", "1801", PROFILE_MODERN},   {"classic", "true", "2000", PROFILE_MODERN},
+    };
+    char why[OPTION_REASON_SIZE];
+    for (const Case& c : cases) {
+        // Any order of the three options ends in the same profile.
+        ASSERT_EQ(set_engine_option(FOR_UCI, "UCI_Elo", c.elo, why), 1) << why;
+        ASSERT_EQ(set_engine_option(FOR_UCI, "UCI_LimitStrength", c.limit, why), 1) << why;
+        ASSERT_EQ(choose_profile(c.chosen), 1);
+        EXPECT_EQ(search_profile, c.plays) << c.chosen << " " << c.limit << " " << c.elo;
+        ASSERT_EQ(set_engine_option(FOR_UCI, "UCI_Elo", c.elo, why), 1) << why;
+        EXPECT_EQ(search_profile, c.plays) << c.chosen << " " << c.limit << " " << c.elo;
+        // The option shows what was chosen, and the limit off gives it back.
+        EXPECT_NE(uci_option_lines().find(std::string("option name Search type combo default ") + c.chosen),
+                  std::string::npos);
+        ASSERT_EQ(set_engine_option(FOR_UCI, "UCI_LimitStrength", "false", why), 1) << why;
+        EXPECT_EQ(search_profile, std::string(c.chosen) == "modern" ? PROFILE_MODERN : PROFILE_CLASSIC);
+    }
 }
 
 struct Searched {

@@ -9,6 +9,7 @@
 #include "search/node.h"
 #include "search/ordering.h"
 #include "search/search.h"
+#include "search/switches.h"
 #include "search/tt.h"
 
 namespace {
@@ -16,7 +17,8 @@ namespace {
 constexpr int QS_DELTA_MARGIN = 150;
 }  // namespace
 
-int qsearch(int alpha, int beta, int qdepth) {
+template <class Switches>
+int qsearch_with(int alpha, int beta, int qdepth) {
     KOLVO_CHECK(ply >= 1 && ply < MAX_PLY);
     KOLVO_CHECK(alpha < beta);
     // Step 1. Node state
@@ -29,7 +31,7 @@ int qsearch(int alpha, int beta, int qdepth) {
         // The caller counts this node after the call; it is not a node.
         node_count -= 1;
         qnode_count -= 1;
-        return eval();
+        return Switches::evaluate();
     }
 
     // Step 4. Capture table
@@ -40,7 +42,7 @@ int qsearch(int alpha, int beta, int qdepth) {
     if (bound != UPPER && bound != LOWER) best_move = -1;
 
     // Step 5. Stand pat
-    const int stand_pat = eval();
+    const int stand_pat = Switches::evaluate();
     if (stand_pat >= beta) {
         store_qtt(stand_pat, alpha0, beta, NO_MOVE);
         return stand_pat;
@@ -75,7 +77,7 @@ int qsearch(int alpha, int beta, int qdepth) {
         const Move& mv = list[i];
         if (mv.promoted == 0 && !(exchange[i] >= delta && exchange[i] >= 0)) continue;
         make_move(list, i);
-        const int s = -qsearch(-beta, -alpha, qdepth - 1);
+        const int s = -qsearch_with<Switches>(-beta, -alpha, qdepth - 1);
         const bool searched = s != -ILLEGAL_SCORE;
         if (searched) {
             node_count += 1;
@@ -98,4 +100,12 @@ int qsearch(int alpha, int beta, int qdepth) {
     if (none_searched) return stand_pat;
     store_qtt(alpha, alpha0, beta, best_move);
     return alpha;
+}
+
+template int qsearch_with<SwitchesAsSet>(int alpha, int beta, int qdepth);
+template int qsearch_with<DefaultSwitches>(int alpha, int beta, int qdepth);
+
+int qsearch(int alpha, int beta, int qdepth) {
+    return default_switches_hold() ? qsearch_with<DefaultSwitches>(alpha, beta, qdepth)
+                                   : qsearch_with<SwitchesAsSet>(alpha, beta, qdepth);
 }

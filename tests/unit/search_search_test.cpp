@@ -201,6 +201,31 @@ TEST_F(Search, DropReductionAndPruning) {
     EXPECT_EQ(futility_prunes, expected);
 }
 
+TEST_F(Search, RecaptureAndOneReplySwitches) {
+    // Recapture: 1. Nxd5 Nxd5 takes a knight back for a knight two plies
+    // from the horizon.
+    for (int on : {1, 0}) {
+        setup(NORMAL, "4k3/8/5n2/3n4/8/2N5/8/4K3 w - - 0 1");
+        fresh_tables();
+        clear_search_state();
+        opt_recapture = on;
+        search_node(3);
+        EXPECT_EQ(recapture_exts > 0, on == 1) << "recapture " << on;
+    }
+    // One reply: the only move out of check leaves a stored entry that
+    // extends the next, deeper visit of the node.
+    for (int on : {1, 0}) {
+        setup(NORMAL, "6rk/8/8/8/8/8/8/1r5K w - - 0 1");
+        fresh_tables();
+        clear_search_state();
+        opt_one_reply = on;
+        search_node(1);
+        const long before = threat_exts;
+        search_node(2);
+        EXPECT_EQ(threat_exts > before, on == 1) << "one reply " << on;
+    }
+}
+
 TEST_F(Search, QuiescenceIllegalAndFilteredCaptures) {
     // The side to move can take the king: ILLEGAL_SCORE unless stand pat cuts.
     setup(NORMAL, "4k3/8/8/8/8/8/4R3/4K3 w - - 0 1");

@@ -84,9 +84,9 @@ struct SwitchesAsSet {
 // The switches at their defaults, as constants: the usual evaluation is
 // compiled without their tests and with the registers they would hold.
 struct DefaultSwitches {
-    static constexpr bool hand_scaling() { return true; }
-    static constexpr bool king_patterns() { return true; }
-    static constexpr bool king_zone() { return false; }
+    static constexpr bool hand_scaling() { return DEFAULT_ZH_HAND_SCALING; }
+    static constexpr bool king_patterns() { return DEFAULT_ZH_KING_PATTERNS; }
+    static constexpr bool king_zone() { return DEFAULT_ZH_KING_ZONE; }
 };
 
 // Flattened: the attack tests it makes are its main cost, so they are inlined
@@ -264,7 +264,9 @@ __attribute__((flatten)) int score_with() {
 }  // namespace
 
 int zh_score() {
-    if (zh_hand_scaling && zh_king_patterns && !zh_king_zone) return score_with<DefaultSwitches>();
+    if (zh_hand_scaling == DEFAULT_ZH_HAND_SCALING && zh_king_patterns == DEFAULT_ZH_KING_PATTERNS &&
+        zh_king_zone == DEFAULT_ZH_KING_ZONE)
+        return score_with<DefaultSwitches>();
     return score_with<SwitchesAsSet>();
 }
 

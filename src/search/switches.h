@@ -1,8 +1,8 @@
 // The settings the classic search and quiescence test at every node, as a
-// type: the searches are compiled once with the settings read as set, and
-// once with their defaults as constants (the usual case, chosen at the node
-// that search() or qsearch() is called for), so that the usual search
-// carries neither their tests nor the registers they would hold.
+// type. Both are compiled twice: reading the settings as set, and with the
+// defaults as constants, which search() and qsearch() take whenever every
+// setting is at its default, so that the usual search carries neither the
+// tests nor the registers they would hold.
 #pragma once
 
 #include "eval/eval.h"
@@ -19,21 +19,22 @@ struct SwitchesAsSet {
     static int evaluate() { return eval(); }
 };
 
+// One line reported, no network active.
 struct DefaultSwitches {
-    static constexpr bool futility() { return true; }
-    static constexpr bool drop_reduction() { return true; }
-    static constexpr bool drop_pruning() { return false; }
-    static constexpr bool one_reply() { return false; }
-    static constexpr bool recapture() { return false; }
+    static constexpr bool futility() { return DEFAULT_FUTILITY; }
+    static constexpr bool drop_reduction() { return DEFAULT_DROP_REDUCTION; }
+    static constexpr bool drop_pruning() { return DEFAULT_DROP_PRUNING; }
+    static constexpr bool one_reply() { return DEFAULT_ONE_REPLY; }
+    static constexpr bool recapture() { return DEFAULT_RECAPTURE; }
     static constexpr bool many_lines() { return false; }
-    // No network is active.
     static int evaluate() { return hand_eval(); }
 };
 
-// Whether every setting is at its DefaultSwitches value.
+// Whether the settings in force are those of DefaultSwitches.
 inline bool default_switches_hold() {
-    return opt_futility && opt_drop_reduction && !opt_drop_pruning && !opt_one_reply && !opt_recapture &&
-           multi_pv <= 1 && !nnue_active;
+    return opt_futility == DEFAULT_FUTILITY && opt_drop_reduction == DEFAULT_DROP_REDUCTION &&
+           opt_drop_pruning == DEFAULT_DROP_PRUNING && opt_one_reply == DEFAULT_ONE_REPLY &&
+           opt_recapture == DEFAULT_RECAPTURE && multi_pv <= 1 && !nnue_active;
 }
 
 template <class Switches>

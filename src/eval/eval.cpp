@@ -52,7 +52,9 @@ void reset_pawn_cache() {
 #define EVAL_ENTRY_INLINE
 #endif
 
-EVAL_ENTRY_INLINE int hand_eval() {
+EVAL_ENTRY_INLINE int eval() {
+    // A losers game decided by a bare king keeps the score that says so.
+    if (nnue_active && nnue_ready(variant) && !(rules().bare_king_wins && losers_bare_king())) return nnue_evaluate();
     int s;
     switch (rules().eval) {
         case EVAL_NORMAL: s = normal_eval(); break;
@@ -62,12 +64,6 @@ EVAL_ENTRY_INLINE int hand_eval() {
     }
     KOLVO_CHECK(score_in_bounds(s));
     return s;
-}
-
-EVAL_ENTRY_INLINE int eval() {
-    // A losers game decided by a bare king keeps the score that says so.
-    if (nnue_active && nnue_ready(variant) && !(rules().bare_king_wins && losers_bare_king())) return nnue_evaluate();
-    return hand_eval();
 }
 
 int normal_eval() {

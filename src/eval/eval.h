@@ -34,9 +34,6 @@ inline void prefetch_ecache(uint32_t key) { __builtin_prefetch(&ecache[ecache_sl
 
 // Score of the current position for the side to move.
 int eval();
-// The same by the hand-written evaluation alone: eval() when no network is
-// active (nnue_active clear).
-int hand_eval();
 // Normal chess: dispatches on phase.
 int normal_eval();
 void compute_phase();

@@ -19,7 +19,6 @@
 #include "position/zobrist.h"
 #include "search/qsearch.h"
 #include "search/search.h"
-#include "search/switches.h"
 #include "search/tt.h"
 #include "stb/stb.h"
 
@@ -71,14 +70,13 @@ inline std::optional<int> enter_node(int alpha, int beta) {
 
 // The score at the horizon: suicide and losers evaluate, the other rule
 // sets search the captures.
-template <class Switches = SwitchesAsSet>
 inline int horizon_score(int alpha, int beta, int limit) {
     if (!rules().quiescence) {
-        int r = Switches::evaluate();
+        int r = eval();
         return rules().bare_king_wins && (r == MATE || r == -MATE) ? losers_mate(r) : r;
     }
     captures = 1;
-    int r = qsearch_with<Switches>(alpha, beta, limit);
+    int r = qsearch(alpha, beta, limit);
     captures = 0;
     return r;
 }
@@ -91,9 +89,8 @@ inline int table_move(int bound, int hash_move) {
 // Losers: the evaluation into value and, unless it shows a decided game
 // (whose score is returned), the moves into list and count (captures are
 // compulsory).
-template <class Switches = SwitchesAsSet>
 inline std::optional<int> list_losers_moves(Move* list, int in_chk, int& count, int& value) {
-    value = Switches::evaluate();
+    value = eval();
     if (value == MATE || value == -MATE) return losers_mate(value);
     count = gen_losers_moves(list, in_chk);
     return std::nullopt;

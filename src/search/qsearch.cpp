@@ -9,7 +9,6 @@
 #include "search/node.h"
 #include "search/ordering.h"
 #include "search/search.h"
-#include "search/switches.h"
 #include "search/tt.h"
 
 namespace {
@@ -17,8 +16,7 @@ namespace {
 constexpr int QS_DELTA_MARGIN = 150;
 }  // namespace
 
-template <class Switches>
-int qsearch_with(int alpha, int beta, int qdepth) {
+int qsearch(int alpha, int beta, int qdepth) {
     KOLVO_CHECK(ply >= 1 && ply < MAX_PLY);
     KOLVO_CHECK(alpha < beta);
     // Step 1. Node state
@@ -31,7 +29,7 @@ int qsearch_with(int alpha, int beta, int qdepth) {
         // The caller counts this node after the call; it is not a node.
         node_count -= 1;
         qnode_count -= 1;
-        return Switches::evaluate();
+        return eval();
     }
 
     // Step 4. Capture table
@@ -42,7 +40,7 @@ int qsearch_with(int alpha, int beta, int qdepth) {
     if (bound != UPPER && bound != LOWER) best_move = -1;
 
     // Step 5. Stand pat
-    const int stand_pat = Switches::evaluate();
+    const int stand_pat = eval();
     if (stand_pat >= beta) {
         store_qtt(stand_pat, alpha0, beta, NO_MOVE);
         return stand_pat;
@@ -77,7 +75,7 @@ int qsearch_with(int alpha, int beta, int qdepth) {
         const Move& mv = list[i];
         if (mv.promoted == 0 && !(exchange[i] >= delta && exchange[i] >= 0)) continue;
         make_move(list, i);
-        const int s = -qsearch_with<Switches>(-beta, -alpha, qdepth - 1);
+        const int s = -qsearch(-beta, -alpha, qdepth - 1);
         const bool searched = s != -ILLEGAL_SCORE;
         if (searched) {
             node_count += 1;
@@ -100,12 +98,4 @@ int qsearch_with(int alpha, int beta, int qdepth) {
     if (none_searched) return stand_pat;
     store_qtt(alpha, alpha0, beta, best_move);
     return alpha;
-}
-
-template int qsearch_with<SwitchesAsSet>(int alpha, int beta, int qdepth);
-template int qsearch_with<DefaultSwitches>(int alpha, int beta, int qdepth);
-
-int qsearch(int alpha, int beta, int qdepth) {
-    return default_switches_hold() ? qsearch_with<DefaultSwitches>(alpha, beta, qdepth)
-                                   : qsearch_with<SwitchesAsSet>(alpha, beta, qdepth);
 }

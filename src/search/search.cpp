@@ -225,7 +225,7 @@ int search_with(int alpha, int beta, int depth, int is_null) {
     int extended = entry_extension<Switches>(depth, in_chk, limit);
 
     // Step 3. Horizon
-    if (depth <= 0 || ply >= limit) return horizon_score<Switches>(alpha, beta, limit);
+    if (depth <= 0 || ply >= limit) return horizon_score(alpha, beta, limit);
 
     // Step 4. Transposition table
     int threat = 0, null_ok = 1, hash_move = -1, score = 0;
@@ -247,7 +247,7 @@ int search_with(int alpha, int beta, int depth, int is_null) {
     // Step 5. Losers move list (captures are compulsory)
     if (rules().legal_list_at_node) {
         int value;
-        if (const auto end = list_losers_moves<Switches>(list, in_chk, count, value)) return *end;
+        if (const auto end = list_losers_moves(list, in_chk, count, value)) return *end;
         listed = true;
     }
 

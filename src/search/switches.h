@@ -1,12 +1,10 @@
-// The settings the classic search and quiescence test at every node, as a
-// type. Both are compiled twice: reading the settings as set, and with the
-// defaults as constants, which search() and qsearch() take whenever every
-// setting is at its default, so that the usual search carries neither the
-// tests nor the registers they would hold.
+// The settings the classic search tests at every node, as a type. It is
+// compiled twice: reading the settings as set, and with the defaults as
+// constants, which search() takes whenever every setting is at its default,
+// so that the usual search carries neither the tests nor the registers they
+// would hold.
 #pragma once
 
-#include "eval/eval.h"
-#include "eval/nnue.h"
 #include "search/search.h"
 
 struct SwitchesAsSet {
@@ -16,10 +14,9 @@ struct SwitchesAsSet {
     static bool one_reply() { return opt_one_reply; }
     static bool recapture() { return opt_recapture; }
     static bool many_lines() { return multi_pv > 1; }
-    static int evaluate() { return eval(); }
 };
 
-// One line reported, no network active.
+// One line reported.
 struct DefaultSwitches {
     static constexpr bool futility() { return DEFAULT_FUTILITY; }
     static constexpr bool drop_reduction() { return DEFAULT_DROP_REDUCTION; }
@@ -27,17 +24,14 @@ struct DefaultSwitches {
     static constexpr bool one_reply() { return DEFAULT_ONE_REPLY; }
     static constexpr bool recapture() { return DEFAULT_RECAPTURE; }
     static constexpr bool many_lines() { return false; }
-    static int evaluate() { return hand_eval(); }
 };
 
 // Whether the settings in force are those of DefaultSwitches.
 inline bool default_switches_hold() {
     return opt_futility == DEFAULT_FUTILITY && opt_drop_reduction == DEFAULT_DROP_REDUCTION &&
            opt_drop_pruning == DEFAULT_DROP_PRUNING && opt_one_reply == DEFAULT_ONE_REPLY &&
-           opt_recapture == DEFAULT_RECAPTURE && multi_pv <= 1 && !nnue_active;
+           opt_recapture == DEFAULT_RECAPTURE && multi_pv <= 1;
 }
 
 template <class Switches>
 int search_with(int alpha, int beta, int depth, int is_null);
-template <class Switches>
-int qsearch_with(int alpha, int beta, int qdepth);

@@ -75,7 +75,7 @@ void init_zh_tables() {
 namespace {
 
 // The switches as the configuration set them.
-struct SwitchesAsSet {
+struct ZhSwitchesAsSet {
     static bool hand_scaling() { return zh_hand_scaling; }
     static bool king_patterns() { return zh_king_patterns; }
     static bool king_zone() { return zh_king_zone; }
@@ -83,7 +83,7 @@ struct SwitchesAsSet {
 
 // The switches at their defaults, as constants: the usual evaluation is
 // compiled without their tests and with the registers they would hold.
-struct DefaultSwitches {
+struct ZhDefaultSwitches {
     static constexpr bool hand_scaling() { return DEFAULT_ZH_HAND_SCALING; }
     static constexpr bool king_patterns() { return DEFAULT_ZH_KING_PATTERNS; }
     static constexpr bool king_zone() { return DEFAULT_ZH_KING_ZONE; }
@@ -266,8 +266,8 @@ __attribute__((flatten)) int score_with() {
 int zh_score() {
     if (zh_hand_scaling == DEFAULT_ZH_HAND_SCALING && zh_king_patterns == DEFAULT_ZH_KING_PATTERNS &&
         zh_king_zone == DEFAULT_ZH_KING_ZONE)
-        return score_with<DefaultSwitches>();
-    return score_with<SwitchesAsSet>();
+        return score_with<ZhDefaultSwitches>();
+    return score_with<ZhSwitchesAsSet>();
 }
 
 int zh_eval() { return cached_eval<zh_score>(); }

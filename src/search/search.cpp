@@ -123,8 +123,7 @@ inline int entry_extension(int& depth, int in_chk, int limit) {
 // a null move that gets mated sets the threat extension.
 template <class Switches>
 inline std::optional<int> null_move(int alpha, int beta, int& depth, int& threat, int& extended) {
-    const int s =
-        search_null_move([&] { return -search_with<Switches>(-beta, -beta + 1, null_move_depth(depth), 1); });
+    const int s = search_null_move([&] { return -search_with<Switches>(-beta, -beta + 1, null_move_depth(depth), 1); });
     if (stop_search) return 0;
     null_tries += 1;
     if (s >= beta) {
@@ -339,7 +338,8 @@ int search_with(int alpha, int beta, int depth, int is_null) {
                 s = -search_with<Switches>(-beta, -alpha, d, 0);
             } else {
                 s = -search_with<Switches>(-alpha - 1, -alpha, d, 0);
-                if (!stop_search && s != -ILLEGAL_SCORE && alpha < s && s < beta) s = -search_with<Switches>(-beta, -s, d, 0);
+                if (!stop_search && s != -ILLEGAL_SCORE && alpha < s && s < beta)
+                    s = -search_with<Switches>(-beta, -s, d, 0);
             }
             legal_moves += 1;
             no_legal_move = 0;

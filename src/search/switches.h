@@ -33,5 +33,6 @@ inline bool default_switches_hold() {
            opt_recapture == DEFAULT_RECAPTURE && multi_pv <= 1;
 }
 
+// search() under the settings Switches gives (search() chooses them).
 template <class Switches>
 int search_with(int alpha, int beta, int depth, int is_null);

@@ -72,10 +72,28 @@ void init_zh_tables() {
     }
 }
 
+namespace {
+
+// The switches as the configuration set them.
+struct ZhSwitchesAsSet {
+    static bool hand_scaling() { return zh_hand_scaling; }
+    static bool king_patterns() { return zh_king_patterns; }
+    static bool king_zone() { return zh_king_zone; }
+};
+
+// The switches at their defaults, as constants: the usual evaluation is
+// compiled without their tests and with the registers they would hold.
+struct ZhDefaultSwitches {
+    static constexpr bool hand_scaling() { return DEFAULT_ZH_HAND_SCALING; }
+    static constexpr bool king_patterns() { return DEFAULT_ZH_KING_PATTERNS; }
+    static constexpr bool king_zone() { return DEFAULT_ZH_KING_ZONE; }
+};
+
 // Flattened: the attack tests it makes are its main cost, so they are inlined
-__attribute__((flatten)) int zh_score() {
+template <class Switches>
+__attribute__((flatten)) int score_with() {
     int ws = 0, bs = 0;
-    if (zh_hand_scaling) {
+    if (Switches::hand_scaling()) {
         if (white_to_move != computer_side) {
             if (white_hand_material <= 200 && !rules().partner_board)
                 ws = 2;
@@ -119,7 +137,7 @@ __attribute__((flatten)) int zh_score() {
     if (!moved[D7] && board[D6] != EMPTY) score += 15;
     if (!moved[E7] && board[E6] != EMPTY) score += 15;
 
-    if (zh_king_patterns) {
+    if (Switches::king_patterns()) {
         // Pawn shelter.
         if (wk != E1 && wk != D1) {
             if (board[wk + 11] != WPAWN) score -= 24;
@@ -227,7 +245,7 @@ __attribute__((flatten)) int zh_score() {
         }
     }
 
-    if (zh_king_zone) {
+    if (Switches::king_zone()) {
         int aw = 0, ab = 0;
         for (int d : KING_OFFSETS) {
             if (board[wk + d] != FRAME && is_attacked_by_non_king(wk + d, BLACK)) aw++;
@@ -241,6 +259,15 @@ __attribute__((flatten)) int zh_score() {
 
     score += white_hand_material + black_hand_material;
     return score;
+}
+
+}  // namespace
+
+int zh_score() {
+    if (zh_hand_scaling == DEFAULT_ZH_HAND_SCALING && zh_king_patterns == DEFAULT_ZH_KING_PATTERNS &&
+        zh_king_zone == DEFAULT_ZH_KING_ZONE)
+        return score_with<ZhDefaultSwitches>();
+    return score_with<ZhSwitchesAsSet>();
 }
 
 int zh_eval() { return cached_eval<zh_score>(); }

@@ -5,10 +5,14 @@
 
 #include "eval/evalcommon.h"
 
-// Switches and scale factor, set by the configuration file.
+// Switches and scale factor, set by the configuration file, and the
+// switches' defaults (its table takes them from here).
 extern int zh_hand_scaling;   // scale square tables by the material in hand
 extern int zh_king_patterns;  // king-safety patterns
 extern int zh_king_zone;      // attacked squares around the kings
+constexpr int DEFAULT_ZH_HAND_SCALING = 1;
+constexpr int DEFAULT_ZH_KING_PATTERNS = 1;
+constexpr int DEFAULT_ZH_KING_ZONE = 0;
 extern float zh_scale;        // applied to the configured tables below
 extern int rc_loaded;         // the configuration file was read
 

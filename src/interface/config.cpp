@@ -72,15 +72,15 @@ const Size SIZES[] = {
 };
 constexpr float DEFAULT_ZH_SCALE = 1.0f;
 const Switch SWITCHES[] = {
-    {&zh_hand_scaling, 1, "crazyhouse hand scaling switch"},
-    {&opt_drop_reduction, 1, "drop reduction switch"},
-    {&opt_drop_pruning, 0, "drop pruning switch"},
+    {&zh_hand_scaling, DEFAULT_ZH_HAND_SCALING, "crazyhouse hand scaling switch"},
+    {&opt_drop_reduction, DEFAULT_DROP_REDUCTION, "drop reduction switch"},
+    {&opt_drop_pruning, DEFAULT_DROP_PRUNING, "drop pruning switch"},
     {&learning_enabled, 0, "learning switch"},
-    {&opt_futility, 1, "futility switch"},
-    {&opt_one_reply, 0, "one-reply extension switch"},
-    {&opt_recapture, 0, "recapture extension switch"},
-    {&zh_king_patterns, 1, "crazyhouse king pattern switch"},
-    {&zh_king_zone, 0, "crazyhouse king zone switch"},
+    {&opt_futility, DEFAULT_FUTILITY, "futility switch"},
+    {&opt_one_reply, DEFAULT_ONE_REPLY, "one-reply extension switch"},
+    {&opt_recapture, DEFAULT_RECAPTURE, "recapture extension switch"},
+    {&zh_king_patterns, DEFAULT_ZH_KING_PATTERNS, "crazyhouse king pattern switch"},
+    {&zh_king_zone, DEFAULT_ZH_KING_ZONE, "crazyhouse king zone switch"},
 };
 
 // A switch is 0 or 1; anything else would also spill into the other weights

@@ -82,12 +82,12 @@ int gives_check(const Move* moves, int i) {
     if (f == 0) return 0;
     // Discovered check: the first piece from the king through a vacated
     // square is a slider of the mover along that line.
-    const uint32_t own = mover ? code_bit(WQUEEN) | code_bit(WROOK) | code_bit(WBISHOP)
-                               : code_bit(BQUEEN) | code_bit(BROOK) | code_bit(BBISHOP);
     auto discovers = [&](int s) {
         const int line = LINE_TO.v[k][s];
         if (!line) return false;
         const int q = slide_to(k, LINE_DIRS[line - 1]);
+        const uint32_t own = mover ? code_bit(WQUEEN) | code_bit(WROOK) | code_bit(WBISHOP)
+                                   : code_bit(BQUEEN) | code_bit(BROOK) | code_bit(BBISHOP);
         return (own >> q & 1) && (SLIDER_LINES[q] >> (line - 1) & 1);
     };
     if (discovers(f)) return 1;

@@ -21,6 +21,7 @@
 #include "search/ordering.h"
 #include "search/qsearch.h"
 #include "search/strength.h"
+#include "search/switches.h"
 #include "search/timecontrol.h"
 #include "search/tt.h"
 #include "stb/stb.h"
@@ -98,6 +99,7 @@ inline void promote_killer(Move& upper, int& upper_hits, Move& lower, int& lower
 }
 
 // Check and recapture extensions on entry; returns 1 when one applied.
+template <class Switches>
 inline int entry_extension(int& depth, int in_chk, int limit) {
     int extended = 0;
     if (ply <= limit) {
@@ -105,7 +107,7 @@ inline int entry_extension(int& depth, int in_chk, int limit) {
             depth += 1;
             check_exts += 1;
             extended = 1;
-        } else if (opt_recapture && ply > 2 && ply < 2 * iter_depth && depth <= 2 &&
+        } else if (Switches::recapture() && ply > 2 && ply < 2 * iter_depth && depth <= 2 &&
                    path[ply].captured != EMPTY &&
                    class_of(path[ply].captured) == class_of(path[ply - 1].captured)) {
             depth += 1;
@@ -119,8 +121,9 @@ inline int entry_extension(int& depth, int in_chk, int limit) {
 // The null move, searched with a reduced depth and a null window at beta.
 // Returns the node's score when it ends the node (a cutoff, or a stop);
 // a null move that gets mated sets the threat extension.
+template <class Switches>
 inline std::optional<int> null_move(int alpha, int beta, int& depth, int& threat, int& extended) {
-    const int s = search_null_move([&] { return -search(-beta, -beta + 1, null_move_depth(depth), 1); });
+    const int s = search_null_move([&] { return -search_with<Switches>(-beta, -beta + 1, null_move_depth(depth), 1); });
     if (stop_search) return 0;
     null_tries += 1;
     if (s >= beta) {
@@ -209,7 +212,8 @@ int check_time_and_input() {
     return 0;
 }
 
-int search(int alpha, int beta, int depth, int is_null) {
+template <class Switches>
+int search_with(int alpha, int beta, int depth, int is_null) {
     // Step 1. Node entry: invariants, clock and input, repetition, suicide endgame tables
     if (const auto end = enter_node(alpha, beta)) return *end;
     const int alpha0 = alpha;
@@ -217,7 +221,7 @@ int search(int alpha, int beta, int depth, int is_null) {
     // Step 2. Extensions on entry: check, recapture
     const int limit = search_depth_limit();
     const int in_chk = check_at[ply];
-    int extended = entry_extension(depth, in_chk, limit);
+    int extended = entry_extension<Switches>(depth, in_chk, limit);
 
     // Step 3. Horizon
     if (depth <= 0 || ply >= limit) return horizon_score(alpha, beta, limit);
@@ -228,7 +232,7 @@ int search(int alpha, int beta, int depth, int is_null) {
     // While an iteration reports several lines, a root move searched with an
     // open window keeps it (as the modern profile's principal nodes do), so
     // that each line gets a variation of its own, not a table bound.
-    const bool keeps_window = multi_pv > 1 && ply == 2 && beta - alpha > 1;
+    const bool keeps_window = Switches::many_lines() && ply == 2 && beta - alpha > 1;
     if (keeps_window ? bound == EXACT : tt_bound_decides(bound, score, &alpha, &beta)) return score;
     hash_move = table_move(bound, hash_move);
     if (bound == TT_MISS) threat = 0;
@@ -255,14 +259,14 @@ int search(int alpha, int beta, int depth, int is_null) {
         }
     } else if (captures_compulsory(list, count)) {
         // no null move where captures are compulsory
-    } else if (auto cut = null_move(alpha, beta, depth, threat, extended)) {
+    } else if (auto cut = null_move<Switches>(alpha, beta, depth, threat, extended)) {
         return *cut;
     }
 
     // Step 7. Razoring and futility
     int best = -MATE;
     int fprune = 0, fmax = 0;
-    if (phase != ENDGAME && rules().prune_by_eval && opt_futility && extended == 0)
+    if (phase != ENDGAME && rules().prune_by_eval && Switches::futility() && extended == 0)
         razor_and_futility(alpha, depth, best, fprune, fmax);
 
     // Step 8. Move list
@@ -305,10 +309,10 @@ int search(int alpha, int beta, int depth, int is_null) {
             // Step 10.4. Drop reduction and drop pruning
             bool pruned = false;
             if (mv.from == 0) {
-                if (depth > 1 && !c && !in_chk && !following_pv && opt_drop_reduction) {
+                if (depth > 1 && !c && !in_chk && !following_pv && Switches::drop_reduction()) {
                     ext -= 1;
                     drop_reductions += 1;
-                } else if (depth == 1 && !in_chk && opt_drop_pruning) {
+                } else if (depth == 1 && !in_chk && Switches::drop_pruning()) {
                     const int w = count_attackers(mv.target, WHITE);
                     const int b = count_attackers(mv.target, BLACK);
                     pruned = white_to_move ? w > b : b > w;
@@ -331,10 +335,11 @@ int search(int alpha, int beta, int depth, int is_null) {
             const int d = depth - 1 + ext;
             int s;
             if (first) {
-                s = -search(-beta, -alpha, d, 0);
+                s = -search_with<Switches>(-beta, -alpha, d, 0);
             } else {
-                s = -search(-alpha - 1, -alpha, d, 0);
-                if (!stop_search && s != -ILLEGAL_SCORE && alpha < s && s < beta) s = -search(-beta, -s, d, 0);
+                s = -search_with<Switches>(-alpha - 1, -alpha, d, 0);
+                if (!stop_search && s != -ILLEGAL_SCORE && alpha < s && s < beta)
+                    s = -search_with<Switches>(-beta, -s, d, 0);
             }
             legal_moves += 1;
             no_legal_move = 0;
@@ -357,12 +362,20 @@ int search(int alpha, int beta, int depth, int is_null) {
             first = 0;
         }
         // Step 11. One reply: the stored entry extends the next visit
-        if (legal_moves <= 1 && !rules().single_move_deepens && opt_one_reply) threat = 1;
+        if (legal_moves <= 1 && !rules().single_move_deepens && Switches::one_reply()) threat = 1;
     }
 
     // Step 12. No legal move (mate, stalemate or a win where captures are
     // compulsory), the fifty-move draw, or the result stored
     return node_result(no_legal_move, best, alpha0, beta, best_index, fprune, threat, depth);
+}
+
+template int search_with<SwitchesAsSet>(int alpha, int beta, int depth, int is_null);
+template int search_with<DefaultSwitches>(int alpha, int beta, int depth, int is_null);
+
+int search(int alpha, int beta, int depth, int is_null) {
+    return default_switches_hold() ? search_with<DefaultSwitches>(alpha, beta, depth, is_null)
+                                   : search_with<SwitchesAsSet>(alpha, beta, depth, is_null);
 }
 
 void reset_search_stats() {

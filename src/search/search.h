@@ -59,12 +59,18 @@ enum : int { PROFILE_CLASSIC = 0, PROFILE_MODERN = 1 };
 extern int search_profile;
 const char* search_profile_name();
 
-// Switches set by the configuration file (their defaults are in its table).
+// Switches set by the configuration file, and their defaults (its table
+// takes them from here).
 extern int opt_futility;
 extern int opt_drop_reduction;
 extern int opt_drop_pruning;
 extern int opt_one_reply;
 extern int opt_recapture;
+constexpr int DEFAULT_FUTILITY = 1;
+constexpr int DEFAULT_DROP_REDUCTION = 1;
+constexpr int DEFAULT_DROP_PRUNING = 0;
+constexpr int DEFAULT_ONE_REPLY = 0;
+constexpr int DEFAULT_RECAPTURE = 0;
 
 // Per-ply arrays, indexed by ply (the root is ply 1).
 extern Move path[MAX_PLY];

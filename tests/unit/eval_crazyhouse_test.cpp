@@ -69,6 +69,16 @@ TEST_F(ZhEval, DevelopmentAndShelterGap) {
     EXPECT_EQ(zh_score(), 306 - 100);
 }
 
+TEST_F(ZhEval, KingPatternsSwitch) {
+    // The worked position with the knight on g2 and the bishop on h3 less its
+    // pattern terms: shelter -20, e3 +10, knight -60, bishop -140.
+    setup(CRAZYHOUSE, "6k1/5ppp/8/8/8/6Pb/5PnP/5RK1 w - -", 1, 3);
+    white_hand_material = 210;
+    zh_king_patterns = 0;
+    EXPECT_EQ(zh_score(), -353 + 210);
+    zh_king_patterns = 1;
+}
+
 TEST_F(ZhEval, KingZoneCountsAttackedNeighbours) {
     // f8, h8 (pawn g7) and g7 (bishop h6) around the black king: 15 - (-5).
     setup(CRAZYHOUSE, "6k1/5pPp/6pB/8/8/8/5PPP/6K1 w - -", 1, 3);

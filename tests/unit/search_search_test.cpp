@@ -6,6 +6,7 @@
 #include "position/makemove.h"
 #include "search/ordering.h"
 #include "search/qsearch.h"
+#include "search/switches.h"
 #include "search_setup.h"
 #include "snapshot.h"
 
@@ -199,6 +200,76 @@ TEST_F(Search, DropReductionAndPruning) {
     opt_drop_pruning = 1;
     search_node(1);
     EXPECT_EQ(futility_prunes, expected);
+}
+
+TEST_F(Search, RecaptureAndOneReplySwitches) {
+    // Recapture: 1. Nxd5 Nxd5 takes a knight back for a knight two plies
+    // from the horizon.
+    for (int on : {1, 0}) {
+        setup(NORMAL, "4k3/8/5n2/3n4/8/2N5/8/4K3 w - - 0 1");
+        fresh_tables();
+        clear_search_state();
+        opt_recapture = on;
+        search_node(3);
+        EXPECT_EQ(recapture_exts > 0, on == 1) << "recapture " << on;
+    }
+    // One reply: the only move out of check leaves a stored entry that
+    // extends the next, deeper visit of the node.
+    for (int on : {1, 0}) {
+        setup(NORMAL, "6rk/8/8/8/8/8/8/1r5K w - - 0 1");
+        fresh_tables();
+        clear_search_state();
+        opt_one_reply = on;
+        search_node(1);
+        const long before = threat_exts;
+        search_node(2);
+        EXPECT_EQ(threat_exts > before, on == 1) << "one reply " << on;
+    }
+}
+
+TEST_F(Search, EachSettingOffItsDefaultIsSearchedAsSet) {
+    // The search compiled with the defaults as constants searches the tree
+    // that reading them gives; search() takes it only while every setting
+    // holds its default, and one setting changed here changes the tree.
+    struct Case {
+        const char* name;
+        int* setting;
+        int value;
+        Variant v;
+        const char* fen;
+        const char* hands;
+    } cases[] = {
+        {"futility", &opt_futility, 0, NORMAL, "r2qk3/8/8/8/8/8/P7/6K1 w - - 0 1", nullptr},
+        {"drop reduction", &opt_drop_reduction, 0, CRAZYHOUSE,
+         "r1bqk2r/pppp1ppp/2n2n2/2b1p3/2B1P3/2N2N2/PPPP1PPP/R1BQK2R w KQkq - 4 5", "[N] []"},
+        {"drop pruning", &opt_drop_pruning, 1, CRAZYHOUSE,
+         "r1bqk2r/pppp1ppp/2n2n2/2b1p3/2B1P3/2N2N2/PPPP1PPP/R1BQK2R w KQkq - 4 5", "[N] []"},
+        {"recapture", &opt_recapture, 1, NORMAL, "4k3/8/5n2/3n4/8/2N5/8/4K3 w - - 0 1", nullptr},
+    };
+    enum Code { WITH_DEFAULTS, AS_SET, DISPATCHED };
+    for (const auto& c : cases) {
+        auto nodes = [&](Code code, int value) {
+            setup(c.v, c.fen, c.hands);
+            fresh_tables();
+            clear_search_state();
+            const int saved = *c.setting;
+            *c.setting = value;
+            as_child_of_root();
+            if (code == WITH_DEFAULTS)
+                search_with<DefaultSwitches>(-MATE, MATE, 3, 0);
+            else if (code == AS_SET)
+                search_with<SwitchesAsSet>(-MATE, MATE, 3, 0);
+            else
+                search(-MATE, MATE, 3, 0);
+            *c.setting = saved;
+            return node_count;
+        };
+        const long by_default = nodes(WITH_DEFAULTS, *c.setting);
+        EXPECT_EQ(nodes(AS_SET, *c.setting), by_default) << c.name;
+        const long changed = nodes(AS_SET, c.value);
+        EXPECT_NE(changed, by_default) << c.name;
+        EXPECT_EQ(nodes(DISPATCHED, c.value), changed) << c.name;
+    }
 }
 
 TEST_F(Search, QuiescenceIllegalAndFilteredCaptures) {

@@ -184,8 +184,12 @@ TEST_F(Partner, SitWaitKeepsAReserve) {
                 for (int overhead : {0, 1, 50}) {
                     const int wait = sit_wait_cs(clock, inc, overhead, reason);
                     ASSERT_GE(wait, 0);
-                    if (wait > 0) ASSERT_GE(clock - wait, 100 + overhead) << clock << " " << inc;
-                    if (reason == SIT_ASKED) ASSERT_LE(wait, clock / 2 + 1) << clock;
+                    if (wait > 0) {
+                        ASSERT_GE(clock - wait, 100 + overhead) << clock << " " << inc;
+                    }
+                    if (reason == SIT_ASKED) {
+                        ASSERT_LE(wait, clock / 2 + 1) << clock;
+                    }
                 }
 }
 

@@ -465,12 +465,13 @@ int sit_left_cs() {
 // Waits for input while Kolvo sits on its turn; false once the sit has run
 // out first.
 bool input_before_sit_ends() {
+    constexpr int LONGEST_POLL_CS = 100000;  // (in milliseconds it stays an int)
     for (;;) {
         if (held_line_count() > 0 || input_waiting(stdin)) return true;
         const int left = sit_left_cs();
         if (left < 0) return true;
         if (left == 0) return false;
-        input_wait(stdin, 10 * left);
+        input_wait(stdin, 10 * (left < LONGEST_POLL_CS ? left : LONGEST_POLL_CS));
     }
 }
 

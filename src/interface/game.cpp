@@ -21,6 +21,7 @@
 #include "interface/uci.h"
 #include "partner/partner.h"
 #include "platform/files.h"
+#include "platform/input.h"
 #include "platform/clock.h"
 #include "platform/protocol_out.h"
 #include "position/board.h"
@@ -423,6 +424,73 @@ void process_line(char* line) {
 }
 
 namespace {
+// Kolvo's own turn under an interface's clock: when it began and what the
+// clock (time_left) said then. A "time" line during the turn starts it
+// again from there.
+struct OwnTurn {
+    bool on = false;
+    int ply = 0;
+    int clock = 0;
+    TimeStamp start{};
+    bool sat = false;  // Kolvo has sat in it: time_left is behind the clock
+};
+OwnTurn own_turn;
+
+void follow_own_turn() {
+    const bool on = xboard_mode && !edit_mode && !force_mode && !analyze_mode && !auto_mode &&
+                    white_to_move == computer_side && game_result == RESULT_NONE;
+    if (!on) {
+        own_turn.on = false;
+        return;
+    }
+    if (own_turn.on && own_turn.ply == game_ply && own_turn.clock == time_left) return;
+    own_turn.on = true;
+    own_turn.ply = game_ply;
+    own_turn.clock = time_left;
+    own_turn.start = read_clock();
+    own_turn.sat = false;
+}
+
+// Centiseconds Kolvo may still sit on this turn; -1 when it is not sitting
+// out its own turn.
+int sit_left_cs() {
+    follow_own_turn();
+    if (!own_turn.on || !sits_out_turn(move_requested)) return -1;
+    own_turn.sat = true;
+    const int wait = sit_wait_cs(own_turn.clock, tc_increment_cs, move_overhead_cs(), sit_reason);
+    const int left = wait - elapsed_cs(read_clock(), own_turn.start);
+    return left > 0 ? left : 0;
+}
+
+// Waits for input while Kolvo sits on its turn; false once the sit has run
+// out first.
+bool input_before_sit_ends() {
+    constexpr int LONGEST_POLL_CS = 100000;  // (in milliseconds it stays an int)
+    for (;;) {
+        if (held_line_count() > 0 || input_waiting(stdin)) return true;
+        const int left = sit_left_cs();
+        if (left < 0) return true;
+        if (left == 0) return false;
+        input_wait(stdin, 10 * (left < LONGEST_POLL_CS ? left : LONGEST_POLL_CS));
+    }
+}
+
+// The sit has taken what the clock can spare: this turn's move is played.
+void end_sit() {
+    std::printf("tellics ptell I can't sit any longer: moving.\n");
+    move_requested = 1;
+}
+
+// After a sit the clock has run on from what the interface last said.
+void settle_own_clock() {
+    if (!own_turn.on || !own_turn.sat) return;
+    const int left = own_turn.clock - elapsed_cs(read_clock(), own_turn.start);
+    time_left = left > 1 ? left : 1;
+    own_turn.clock = time_left;
+    own_turn.start = read_clock();
+    own_turn.sat = false;
+}
+
 // Analysis never plays a move itself, whatever the interface sent before.
 bool engine_moves_now() {
     return !edit_mode && !analyze_mode && !undo_waits && (white_to_move == computer_side || auto_mode) && !force_mode &&
@@ -440,6 +508,7 @@ void command_loop() {
             process_line(line);
             continue;
         }
+        follow_own_turn();
         bool engine_to_move = engine_moves_now();
         if (engine_to_move && game_ply >= MAX_GAME_PLY) {
             std::printf("Game record full (%d plies): Kolvo stops moving.\n", MAX_GAME_PLY);
@@ -448,7 +517,10 @@ void command_loop() {
             engine_to_move = false;
         }
         int ply_before = game_ply;
-        if (engine_to_move) engine_turn();
+        if (engine_to_move) {
+            settle_own_clock();
+            engine_turn();
+        }
         // Auto mode reads no input; stop it when the engine did not move.
         if (auto_mode && game_ply == ply_before) auto_mode = 0;
 
@@ -457,13 +529,28 @@ void command_loop() {
             if (!auto_mode) std::printf("Kolvo: ");
             // At the console only analysis goes on between commands.
             if (analyze_mode && should_ponder()) background_think();
-        } else if (should_ponder()) {
-            background_think();
-            // A "?" counts only when Kolvo moves at the next turn, and then it
-            // moves at once (never in analysis, force mode or edit mode); one
-            // that cannot be answered is dropped, not kept for later.
-            if (!engine_moves_now()) move_requested = 0;
-            if (move_requested) continue;
+        } else {
+            // Sitting on its own clock, Kolvo waits (and ponders) only as
+            // long as the clock can spare.
+            const int sit_left = sit_left_cs();
+            if (sit_left == 0) {
+                end_sit();
+                continue;
+            }
+            if (should_ponder()) {
+                ponder_limit = sit_left > 0 ? sit_left : 0;
+                background_think();
+                ponder_limit = 0;
+                // A "?" counts only when Kolvo moves at the next turn, and then it
+                // moves at once (never in analysis, force mode or edit mode); one
+                // that cannot be answered is dropped, not kept for later.
+                if (!engine_moves_now()) move_requested = 0;
+                if (move_requested) continue;
+            }
+            if (sit_left > 0 && !input_before_sit_ends()) {
+                end_sit();
+                continue;
+            }
         }
         // Lines the input poll read during a search come before the rest.
         if (!auto_mode && !take_first_held_line(line) && !read_line(stdin, line, LINE_SIZE))

@@ -13,6 +13,7 @@
 int have_partner;
 char partner_name[PARTNER_NAME_SIZE];
 int sitting;
+int sit_reason;
 int go_count = 1;
 int play_fast;
 int partner_dead;
@@ -152,6 +153,7 @@ const char* const OWN_NOTICES[] = {
     "requesting abort",
     "flagging...",
     "mate in ",
+    "i can't sit any longer",
 };
 
 bool own_notice(const char* t) {
@@ -220,6 +222,21 @@ void reset_hand_values() {
     std::memset(no_trade_shift, 0, sizeof no_trade_shift);
 }
 
+int sit_wait_cs(int clock, int increment, int overhead, int reason) {
+    // What the moves after the sit need, in centiseconds: the increment
+    // brings part of it back with each of them.
+    constexpr int RESERVE = 200, LEAST_RESERVE = 100;
+    // The share of the clock kept: a sit the partner asked for costs a game
+    // that is still open, one where moving loses costs nothing else.
+    constexpr int ASKED_KEEP_PART = 2, LOSING_KEEP_PART = 8;
+    const long long inc = increment > 0 ? increment : 0;
+    long long reserve = RESERVE - inc > LEAST_RESERVE ? RESERVE - inc : LEAST_RESERVE;
+    reserve += overhead > 0 ? overhead : 0;
+    const long long keep = clock / (reason == SIT_ASKED ? ASKED_KEEP_PART : LOSING_KEEP_PART);
+    if (keep > reserve) reserve = keep;
+    return clock > reserve ? static_cast<int>(clock - reserve) : 0;
+}
+
 void set_partner(const char* text) {
     const char* s = text;
     while (*s == ' ') s++;
@@ -255,6 +272,7 @@ void handle_ptell(const char* line) {
     } else if (begins(t, "sit")) {
         tell("Ok, I sit next move. Tell me when to go.");
         sitting = 1;
+        sit_reason = SIT_ASKED;
         go_count = 0;
     } else if (begins(t, "go") || begins(t, "move")) {
         tell("Ok, I'm moving.");

@@ -13,6 +13,11 @@ extern int have_partner;
 extern char partner_name[PARTNER_NAME_SIZE];
 // Kolvo does not start thinking on its turn (the loop still ponders).
 extern int sitting;
+// Why Kolvo sits: the partner asked ("sit"), or the search found that moving
+// loses (mated on the board, or every move gives up a piece that mates the
+// partner). Read only while sitting is set.
+enum SitReason : int { SIT_ASKED, SIT_LOSING };
+extern int sit_reason;
 // Moves still played although the search decides to sit; the loop takes
 // one off after each of Kolvo's moves (it goes negative).
 extern int go_count;
@@ -39,6 +44,13 @@ void handle_ptell(const char* line);
 void check_partner_threats(int reset);
 // Restores the standard values of pieces in hand.
 void reset_hand_values();
+
+// Centiseconds Kolvo may sit on a turn that began with clock centiseconds on
+// its clock (increment and overhead in centiseconds): it then moves with a
+// reserve left, half the clock when the partner asked, an eighth when moving
+// loses, and never less than two seconds less the increment (one second at
+// least) plus the overhead. 0 when the clock holds no more than the reserve.
+int sit_wait_cs(int clock, int increment, int overhead, int reason);
 
 // The loop's rules. requested: the interface asked for a move ("go", "?"),
 // which is always answered with one.

@@ -3,7 +3,9 @@
 #include <poll.h>
 #include <unistd.h>
 
-int input_waiting(FILE* in) {
+int input_waiting(FILE* in) { return input_wait(in, 0); }
+
+int input_wait(FILE* in, int ms) {
 #ifdef __GLIBC__
     // Characters already in the stream (read-ahead or pushed back with
     // ungetc) are invisible to poll.
@@ -13,7 +15,7 @@ int input_waiting(FILE* in) {
     p.fd = fileno(in);
     p.events = POLLIN;
     p.revents = 0;
-    int r = poll(&p, 1, 0);
+    int r = poll(&p, 1, ms > 0 ? ms : 0);
     if (r < 0) return 0;
     // End of input and errors also count: the next read will not block.
     return r > 0 && (p.revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) ? 1 : 0;

@@ -7,6 +7,8 @@
 // blocking: either the stream still holds read-ahead or pushed-back
 // characters, or its descriptor is readable (pipe, file or terminal).
 int input_waiting(FILE* in);
+// The same, waiting up to ms milliseconds for it.
+int input_wait(FILE* in, int ms);
 
 constexpr int LINE_SIZE = 256;
 

@@ -463,7 +463,7 @@ void phase_and_time() {
 
     modern_time.active = false;
     modern_time_planned = 0;
-    if (pondering) time_budget = PONDER_BUDGET;
+    if (pondering) time_budget = ponder_limit > 0 ? ponder_limit : PONDER_BUDGET;
     // (The overhead comes off a time that bounds the whole move; "st" is kept as given.)
     else if (fixed_move_time)
         time_budget = clock_rules.fixed_time_whole ? less_overhead(fixed_move_time) : fixed_move_time;
@@ -777,6 +777,7 @@ bool partner_tells(int score) {
         if (score > LOSES_MATING_PIECE_LOW && score < LOSES_MATING_PIECE_HIGH && !partner_dead &&
             is_no_move(pn_move)) {
             sitting = 1;
+            sit_reason = SIT_LOSING;
             reporter->chat(CHAT_PARTNER, "I'll have to sit...(lose piece that mates you)");
         }
         if (score > MATE_THREAT) {
@@ -797,6 +798,7 @@ bool partner_tells(int score) {
                 return true;
             }
             sitting = 1;
+            sit_reason = SIT_LOSING;
             if (score > -MATE) {
                 if (partner_dead) {
                     reporter->chat(CHAT_KIBITZ, "Both players dead...resigning...");

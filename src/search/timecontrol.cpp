@@ -14,6 +14,7 @@ int program_attached;
 int (*search_input_poll)();
 int ponder_enabled;
 int pondering;
+int ponder_limit;
 int analyze_mode;
 int move_requested;
 int moves_per_tc = 40;

@@ -26,6 +26,9 @@ extern int program_attached;
 extern int (*search_input_poll)();
 extern int ponder_enabled;
 extern int pondering;
+// Centiseconds a ponder search may run before it stops by itself (0: until
+// input arrives); set by the loop while Kolvo sits on its own clock.
+extern int ponder_limit;
 extern int analyze_mode;
 
 // Clock settings (centiseconds unless stated).

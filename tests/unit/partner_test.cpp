@@ -72,6 +72,8 @@ TEST_F(Partner, AnswersInBughouse) {
         {"ptell what formula?",
          "tellics ptell Setting formula, if you are still interrupted, complain to my operator.\n"
          "tellics set f5 bughouse\n"},
+        // What Kolvo tells when a sit runs out is a notice to another Kolvo.
+        {"ptell I can't sit any longer: moving.", ""},
         {"ptell blah", UNKNOWN},
         // Bad input: nothing after the word, odd spacing, upper case (the
         // loop lower-cases), a tell longer than the line buffer keeps.
@@ -152,6 +154,43 @@ TEST_F(Partner, SitGoFastAndTheSitTells) {
     EXPECT_EQ(partner_dead, 0);
     EXPECT_EQ(partner_waits, 0);
     EXPECT_EQ(sitting, 0);
+}
+
+// How long a sit may last on a turn: a share of the clock and a reserve
+// (less the increment) are kept, and the wait never reaches the flag.
+TEST_F(Partner, SitWaitKeepsAReserve) {
+    run_line("ptell sit");
+    EXPECT_EQ(sit_reason, SIT_ASKED);
+    struct Case {
+        int clock, increment, overhead, reason, wait;
+    };
+    const Case cases[] = {
+        {3000, 0, 1, SIT_ASKED, 1500},   // half the clock kept
+        {3000, 0, 1, SIT_LOSING, 2625},  // an eighth kept
+        {300, 0, 1, SIT_ASKED, 99},      // two seconds and the overhead kept
+        {300, 100, 1, SIT_ASKED, 150},   // the increment lowers the reserve...
+        {300, 300, 1, SIT_LOSING, 199},  // ...to one second at least
+        {150, 0, 1, SIT_LOSING, 0},      // no time to spare: no sit
+        {0, 0, 1, SIT_ASKED, 0},
+        {-50, 0, 1, SIT_ASKED, 0},
+        {2000000000, 0, 0, SIT_ASKED, 1000000000},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(sit_wait_cs(c.clock, c.increment, c.overhead, c.reason), c.wait)
+            << c.clock << " " << c.increment << " " << c.reason;
+    for (int reason : {SIT_ASKED, SIT_LOSING})
+        for (int clock = 0; clock <= 20000; clock += 7)
+            for (int inc : {0, 50, 500})
+                for (int overhead : {0, 1, 50}) {
+                    const int wait = sit_wait_cs(clock, inc, overhead, reason);
+                    ASSERT_GE(wait, 0);
+                    if (wait > 0) {
+                        ASSERT_GE(clock - wait, 100 + overhead) << clock << " " << inc;
+                    }
+                    if (reason == SIT_ASKED) {
+                        ASSERT_LE(wait, clock / 2 + 1) << clock;
+                    }
+                }
 }
 
 TEST_F(Partner, GoodAndBadFormsSetHandValues) {

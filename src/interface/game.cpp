@@ -141,13 +141,16 @@ void engine_turn() {
     // A win the search foresees for the engine: in suicide and losers it
     // comes only after the opponent's forced replies, so the engine plays
     // its move and announces the result once the game has ended on the board
-    // (a claim made earlier is a false claim to the interface).
+    // (a claim made earlier is a false claim to the interface). A loss it
+    // foresees there (every move hands the opponent the game) is played out
+    // too: the game ends on the board with that move.
     const bool own_win = (game_result == RESULT_BLACK_MATES && side == BLACK) ||
                          (game_result == RESULT_WHITE_MATES && side == WHITE);
+    const bool played_out = own_win || !chess_like;
     switch (game_result) {
     case RESULT_NONE: play = true; break;
     case RESULT_BLACK_MATES:
-    case RESULT_WHITE_MATES: play = own_win; break;
+    case RESULT_WHITE_MATES: play = played_out; break;
     default: break;
     }
     if (!play || is_no_move(m)) {
@@ -162,7 +165,7 @@ void engine_turn() {
     no_trade_retry = 0;
     go_count -= 1;
     // The draw tests look at the position after the move with the root at ply 1.
-    if (own_win && !chess_like && !game_over_on_board()) game_result = RESULT_NONE;
+    if (!chess_like && !game_over_on_board()) game_result = RESULT_NONE;
     ply = 1;
     if (is_draw() && claimable_repetition()) game_result = RESULT_REPETITION;
     else if (fifty_move_draw()) game_result = RESULT_FIFTY;

@@ -28,7 +28,7 @@ struct VariantRules {
 
     // How the engine plays it.
     EvalKind eval;
-    bool endgame_tables;        // the suicide endgame tables score its positions
+    bool endgame_tables;        // the suicide endgame tables score its positions (see stb_rules_apply)
     bool proof_search;          // proof-number search at the root, and its check of the chosen move
     bool legal_list_at_node;    // a node evaluates first (a decided game ends it), then lists its legal
                                 // moves itself, the captures alone when there are any

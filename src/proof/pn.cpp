@@ -237,7 +237,7 @@ void print_proved_line() {
 // first (no move when no table values the moves). 0 when the tables leave
 // the root to the search (no entry, a draw) or it has no move on the board.
 int table_decided_root(Move* best) {
-    if (!rules().endgame_tables || num_pieces > 3 || !stb_loaded) return 0;
+    if (!stb_rules_apply() || num_pieces > 3 || !stb_loaded) return 0;
     const int value = stb_probe(white_to_move);
     if (value == STB_UNKNOWN || value == 0) return 0;
     Move list[MAX_MOVES];
@@ -315,7 +315,7 @@ void pn_evaluate(PNNode* n) {
     n->evaluated = 1;
     Move list[MAX_MOVES];
     if (rules().no_pieces_wins) {
-        if (rules().endgame_tables && num_pieces <= 3 && stb_loaded) {
+        if (stb_rules_apply() && num_pieces <= 3 && stb_loaded) {
             const int r = stb_probe(white_to_move);
             if (r != STB_UNKNOWN) {
                 n->value = r == 0 ? PN_UNKNOWN : side_to_move_wins(r > 0 ? 1 : 0);
@@ -728,7 +728,7 @@ void pn_think() {
 
 Move pn_check_move(Move m) {
     if (is_no_move(m)) return m;
-    if (rules().endgame_tables && num_pieces <= 3) return m;
+    if (stb_rules_apply() && num_pieces <= 3) return m;
     const SavedState saved = save_state();
     pn_nodes = pn_iters = pn_moves = 0;
     ply = 1;

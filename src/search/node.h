@@ -41,7 +41,8 @@ inline void copy_pv(const Move& m) {
 // Suicide tables: with few pieces left after a capture (or at the first
 // ply) a table entry gives the score; false when there is none.
 inline bool probe_suicide_tables(int& score) {
-    if (rules().endgame_tables && num_pieces <= 3 && (path[ply].captured != EMPTY || ply == 2) && stb_loaded) {
+    if (rules().endgame_tables && num_pieces <= 3 && (path[ply].captured != EMPTY || ply == 2) && stb_loaded &&
+        stb_rules_apply()) {
         egtb_probes += 1;
         int r = stb_probe(white_to_move);
         if (r != STB_UNKNOWN) {

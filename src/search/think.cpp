@@ -29,6 +29,7 @@
 #include "search/strength.h"
 #include "search/timecontrol.h"
 #include "search/tt.h"
+#include "stb/stb.h"
 
 int legal_root_moves;
 int root_best_score;
@@ -428,7 +429,7 @@ std::optional<Move> book_move() {
 // Whether the proof-number search takes part here (not where the endgame
 // tables hold the position).
 bool proof_search_applies() {
-    return rules().proof_search && (!rules().endgame_tables || num_pieces > PN_SUICIDE_PIECES);
+    return rules().proof_search && (!stb_rules_apply() || num_pieces > PN_SUICIDE_PIECES);
 }
 
 // Whether the proof-number check of the chosen move follows the search.

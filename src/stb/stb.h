@@ -5,6 +5,8 @@
 // once, one move later, ...; 0 draw; -128 no information.
 #pragma once
 
+#include "position/variants.h"
+
 constexpr int STB_UNKNOWN = -128;
 constexpr int STB_TWO_SIZE = 4096;                // one two-piece table
 constexpr int STB_TWO_TABLES = 21;
@@ -57,6 +59,12 @@ int stb_load_three_piece(int single, int first, int second, signed char* dest);
 int stb_values_valid(const signed char* table, long size);
 // Frees the buffers (at exit).
 void stb_release();
+// Whether the tables score positions of the rule set being played. They
+// hold suicide's outcome for a side without a move (fewer pieces win), not
+// giveaway's (that side wins), so giveaway is searched without them.
+inline bool stb_rules_apply() {
+    return rules().endgame_tables && rule_set().no_move == NO_MOVE_FEWER_PIECES_WIN;
+}
 // Table value of the current position for the side to move (1 white, 0
 // black), STB_UNKNOWN when not covered or its table cannot be read.
 int stb_probe(int side);

@@ -483,6 +483,31 @@ TEST_F(Stb, SearchScoresTablePositions) {
     }
 }
 
+// The tables hold suicide's outcome for a side without a move (fewer
+// pieces win, equal counts draw). Giveaway's side without a move wins, so
+// there the search leaves them alone: black's blocked pawn is a draw in the
+// tables and in suicide, a win for black in giveaway.
+TEST_F(Stb, GiveawayIsNotScoredBySuicideTables) {
+    const char* fen = "8/8/8/p7/P7/8/8/8 b - - 0 1";
+    fresh_tables();
+    clear_search_state();
+    quiet_search_settings();
+    struct Case {
+        int as_giveaway;
+        int score;
+        long hits;
+    } cases[] = {{0, 0, 1}, {1, mate_at(2), 0}};
+    for (const Case& c : cases) {
+        setup(SUICIDE, fen, nullptr, c.as_giveaway);
+        ASSERT_EQ(stb_probe(white_to_move), 0);
+        as_child_of_root();
+        egtb_probes = egtb_hits = 0;
+        EXPECT_EQ(search(-MATE, MATE, 2, 0), c.score) << "giveaway " << c.as_giveaway;
+        EXPECT_EQ(egtb_hits, c.hits);
+        ply = 0;
+    }
+}
+
 }  // namespace
 
 namespace {

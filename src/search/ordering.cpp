@@ -195,6 +195,25 @@ int order_captures_deferred(const Move* list, int* scores, int* exchange, int co
     return n;
 }
 
+int order_captures_deferred(const Move* list, int* scores, int* exchange, int start, int end, const Move* table,
+                            int* captures, int n) {
+    const QuietBonus bonus;
+    for (int i = start; i < end; i++) {
+        const Move& m = list[i];
+        int x = 0, score = QUIET_WAITING;
+        if (table && same_move(m, *table)) {
+            score = USED_SCORE;
+        } else if (m.captured != EMPTY) {
+            x = SEE_PENDING;
+            score = value_of(board[m.target]) + GOOD_CAPTURE + bonus(m);
+            captures[n++] = i;
+        }
+        exchange[i] = x;
+        scores[i] = score;
+    }
+    return n;
+}
+
 void order_moves(const Move* list, int* scores, int* exchange, int count, int hash_move) {
     if (following_pv) {
         following_pv = 0;

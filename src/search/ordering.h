@@ -65,6 +65,11 @@ private:
 constexpr int QUIET_WAITING = USED_SCORE + 1;
 constexpr int GOOD_CAPTURE_SCORE = 49950;
 int order_captures_deferred(const Move* list, int* scores, int* exchange, int count, int hash_move, int* captures);
+// The same for moves start .. end - 1 of a list generated in stages, the
+// table move (when given) already tried: a copy of it is marked USED_SCORE.
+// Appends the captures' indices to captures[n ..] and returns the new n.
+int order_captures_deferred(const Move* list, int* scores, int* exchange, int start, int end, const Move* table,
+                            int* captures, int n);
 
 // Scores the moves left QUIET_WAITING as order_moves_deferred would, each
 // raised by extra(move) too.

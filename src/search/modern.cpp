@@ -381,6 +381,15 @@ public:
     // The move the last stage would give next, as MovePicker::peek.
     int peek() const { return picker_ ? picker_->peek() : -1; }
 
+    // From now on the quiet moves that cannot give check are pruned as they
+    // come: those left are dropped at once, or when their stage begins
+    // before they are scored (counted then); returns how many were dropped.
+    int drop_quiets_without_check() {
+        drop_late_ = true;
+        if (!picker_) return 0;
+        return picker_->drop_if([&](int i) { return is_quiet(list_[i]) && !may_check(list_[i]); });
+    }
+
 private:
     enum { TABLE_MOVE, GOOD_CAPTURES, KILLERS, ALL_MOVES };
 
@@ -424,6 +433,13 @@ private:
 
     // The quiet moves scored, the rest handed to the move picker.
     void start_last_stage() {
+        if (drop_late_) {
+            for (int i = 0; i < count_; i++)
+                if (scores_[i] == QUIET_WAITING && is_quiet(list_[i]) && !may_check(list_[i])) {
+                    scores_[i] = USED_SCORE;
+                    futility_prunes += 1;
+                }
+        }
         const int (*const history)[BOARD_SIZE] = quiet_history[white_to_move & 1];
         order_quiets(list_, scores_, count_, [&](const Move& m) {
             return is_quiet(m) ? history_order_score(history, m, cont1_, cont2_) : 0;
@@ -464,6 +480,7 @@ private:
     int killer_ = 0;
     Move tried_[3];
     int tried_count_ = 0;
+    bool drop_late_ = false;
 };
 
 // The late-move reduction of a move searched after the first, from the
@@ -624,9 +641,17 @@ int search_modern(int alpha, int beta, int depth, int is_null) {
         const bool reduce = in_stages ? sh.lmr_min_moves <= 0 : count >= sh.lmr_min_moves;
         const int lmp_limit = (sh.lmp_base + depth * depth) / (improving ? 1 : 2);
         int loading = -1;
+        // Once move-count pruning holds (it goes on to the end of the node)
+        // every quiet move that cannot check is pruned, whatever its order.
+        bool late_from_here = false;
         // Step 13. Move loop
         for (;;) {
             // Step 13.1. Next move
+            if (!late_from_here && may_prune && sh.forward_pruning && legal_moves >= lmp_limit && legal_moves > 0 &&
+                best > -MATE_BOUND && depth <= sh.lmp_depth) {
+                late_from_here = true;
+                futility_prunes += picker.drop_quiets_without_check();
+            }
             const int i = picker.next();
             if (i < 0) break;
             const Move& mv = list[i];

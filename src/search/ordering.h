@@ -134,6 +134,33 @@ public:
         return i;
     }
 
+    // Marks used the moves left that pred(index) picks, before or after the
+    // rest is sorted, so that next() never hands them out; returns how many.
+    template <class Pred>
+    int drop_if(Pred&& pred) {
+        int n = 0;
+        if (left_ < 0) {
+            for (int i = 0; i < count_; i++)
+                if (scores_[i] > USED_SCORE && pred(i)) {
+                    scores_[i] = USED_SCORE;
+                    n++;
+                }
+            return n;
+        }
+        int kept = pos_;
+        for (int r = pos_ + 1; r <= left_; r++) {
+            const int i = INDEX_MASK - static_cast<int>(keys_[r] & INDEX_MASK);
+            if (pred(i)) {
+                scores_[i] = USED_SCORE;
+                n++;
+            } else {
+                keys_[++kept] = keys_[r];
+            }
+        }
+        left_ = kept;
+        return n;
+    }
+
     // The move the next call will hand out when that is already settled
     // (past the first picks, once the rest is sorted), else -1.
     int peek() const {

@@ -109,12 +109,12 @@ TEST(StagedMoveGen, StagesWriteExactlyTheFullListsMoves) {
             const Move& m = staged[j];
             const bool capture = m.captured != EMPTY, promotion = m.from != 0 && m.promoted != 0;
             const bool first = j < c;
-            if (rules().captures_compulsory)
-                EXPECT_EQ(first, capture) << where(s, p) << " " << move_name(m);
-            else
-                EXPECT_EQ(first, capture || promotion) << where(s, p) << " " << move_name(m);
+            const bool expected = rules().captures_compulsory ? capture : capture || promotion;
+            EXPECT_EQ(first, expected) << where(s, p) << " " << move_name(m);
         }
-        if (!rules().royal_king && c > 0) EXPECT_EQ(q, c) << where(s, p);
+        if (!rules().royal_king && c > 0) {
+            EXPECT_EQ(q, c) << where(s, p);
+        }
         with_quiets_deferred += q > c;
         // Move codes name the moves of a list apart, and back.
         for (int i = 0; i < n; i++) {

@@ -15,3 +15,5 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "$1" && pwd)
 "$build/bench_search" --own --repeat 1 >/dev/null
 "$build/bench_search" --own --repeat 1 --positions "$root/tools/profile_positions.txt" >/dev/null
+"$build/bench_search" --own --repeat 1 --search modern >/dev/null
+"$build/bench_search" --own --repeat 1 --search modern --positions "$root/tools/profile_positions.txt" >/dev/null

@@ -26,6 +26,7 @@
 #include "position/variants.h"
 #include "position/zobrist.h"
 #include "proof/pn.h"
+#include "search/modern.h"
 #include "search/search.h"
 #include "search/think.h"
 #include "search/timecontrol.h"
@@ -299,8 +300,9 @@ bool ponder_move(const Move& best, Move* reply) {
             const int checked = rules().royal_king ? in_check() : 0;
             const int n = gen_rule_moves(any, checked);
             captures = 0;
-            if (move >= 0 && move < n) {
-                const int j = legal_index(replies, any[move]);
+            const int stored = table_move_index(any, n, move);
+            if (stored >= 0) {
+                const int j = legal_index(replies, any[stored]);
                 if (j >= 0) *reply = replies[j], ok = true;
             }
         }

@@ -290,6 +290,22 @@ inline void order_by_history(const Move* list, int* scores, int count, int hash_
         if (i != hash_move && is_quiet(list[i])) scores[i] += history_order_score(history, list[i], cont1, cont2);
 }
 
+// Whether the table entries of this search name moves by move_code rather
+// than by their index in the move list: under the modern search with drops,
+// whose lists are made in stages.
+inline bool stores_move_codes() {
+    return search_profile == PROFILE_MODERN && rule_set().modern_search && rules().drops;
+}
+
+// The index of the move that code names in list, or -1 (also for -1).
+inline int index_of_code(const Move* list, int count, int code) {
+    if (code < 0) return -1;
+    const Move m = code_move(code);
+    for (int i = 0; i < count; i++)
+        if (same_move(list[i], m)) return i;
+    return -1;
+}
+
 // The best good capture left among the captures (list order), taken as the
 // move picker would take it (its exchange resolved first when pending, the
 // earliest of equal scores), or -1 when none scores GOOD_CAPTURE_SCORE.
@@ -314,18 +330,29 @@ inline int next_good_capture(const Move* list, int* scores, int* exchange, const
 // The moves of a node in order, quiet moves by their histories. Outside the
 // principal variation in stages, each only when the one before has not cut
 // off: the table move, the good captures, then the others (the quiet moves
-// scored only then).
+// scored only then). With a list generated beforehand (count >= 0, the table
+// move an index into it) all stages order that list; else (count < 0, the
+// table move a move code) each stage generates its own moves: the table move
+// and the first two killers are tried, when pseudo-legal, before the
+// captures and the quiet moves they are among are generated, the killers
+// after the good captures.
 class StagedMoves {
 public:
-    StagedMoves(const Move* list, int* scores, int* exchange, int count, int hash_move, const int16_t* cont1,
+    StagedMoves(Move* list, int* scores, int* exchange, int count, int hash_move, const int16_t* cont1,
                 const int16_t* cont2)
         : list_(list), scores_(scores), exchange_(exchange), count_(count), hash_move_(hash_move), cont1_(cont1),
-          cont2_(cont2), picker_(scores, count, list, exchange, true) {
+          cont2_(cont2), generates_(count < 0) {
+        if (generates_) {
+            count_ = 0;
+            stage_ = TABLE_MOVE;
+            return;
+        }
         table_first_ = !following_pv && hash_move >= 0 && hash_move < count ? hash_move : -1;
         stage_ = following_pv ? ALL_MOVES : table_first_ >= 0 ? TABLE_MOVE : GOOD_CAPTURES;
         if (stage_ == ALL_MOVES) {
             order_moves_deferred(list, scores, exchange, count, hash_move);
             order_by_history(list, scores, count, hash_move, cont1, cont2);
+            picker_.emplace(scores, count, list, exchange, true);
         } else if (stage_ == GOOD_CAPTURES) {
             capture_count_ = order_captures_deferred(list, scores, exchange, count, hash_move, captures_);
         } else {
@@ -335,6 +362,7 @@ public:
 
     // The next move's index, or -1 when none is left.
     int next() {
+        if (generates_) return next_generated();
         int i = table_first_;
         table_first_ = -1;
         if (i < 0 && stage_ == TABLE_MOVE) {
@@ -344,35 +372,115 @@ public:
         }
         if (i < 0 && stage_ == GOOD_CAPTURES) {
             i = next_good_capture(list_, scores_, exchange_, captures_, capture_count_);
-            if (i < 0) {
-                const int (*const history)[BOARD_SIZE] = quiet_history[white_to_move & 1];
-                order_quiets(list_, scores_, count_, [&](const Move& m) {
-                    return is_quiet(m) ? history_order_score(history, m, cont1_, cont2_) : 0;
-                });
-                stage_ = ALL_MOVES;
-            }
+            if (i < 0) start_last_stage();
         }
-        if (i < 0 && stage_ == ALL_MOVES) i = picker_.next();
+        if (i < 0 && stage_ == ALL_MOVES) i = picker_->next();
         return i;
     }
 
     // The move the last stage would give next, as MovePicker::peek.
-    int peek() const { return picker_.peek(); }
+    int peek() const { return picker_ ? picker_->peek() : -1; }
+
+    // From now on the quiet moves that cannot give check are pruned as they
+    // come: those left are dropped at once, or when their stage begins
+    // before they are scored (counted then); returns how many were dropped.
+    int drop_quiets_without_check() {
+        drop_late_ = true;
+        if (!picker_) return 0;
+        return picker_->drop_if([&](int i) { return is_quiet(list_[i]) && !may_check(list_[i]); });
+    }
 
 private:
-    enum { TABLE_MOVE, GOOD_CAPTURES, ALL_MOVES };
-    const Move* list_;
+    enum { TABLE_MOVE, GOOD_CAPTURES, KILLERS, ALL_MOVES };
+
+    // The stages that generate their moves.
+    int next_generated() {
+        if (stage_ == TABLE_MOVE) {
+            stage_ = GOOD_CAPTURES;
+            if (hash_move_ >= 0) {
+                Move m = code_move(hash_move_);
+                if (pseudo_legal(m)) return add_tried(m);
+            }
+        }
+        if (stage_ == GOOD_CAPTURES) {
+            if (!generated_captures_) {
+                generated_captures_ = true;
+                const int start = count_;
+                count_ = gen_captures(list_, start);
+                capture_count_ = order_captures_deferred(list_, scores_, exchange_, start, count_,
+                                                         tried_count_ ? &tried_[0] : nullptr, captures_, 0);
+            }
+            const int i = next_good_capture(list_, scores_, exchange_, captures_, capture_count_);
+            if (i >= 0) return i;
+            stage_ = KILLERS;
+        }
+        if (stage_ == KILLERS) {
+            while (killer_ < 2) {
+                Move k = killer_++ == 0 ? killer1[ply] : killer2[ply];
+                if (is_no_move(k) || was_tried(k) || !pseudo_legal(k) || !is_quiet(k)) continue;
+                return add_tried(k);
+            }
+            const int start = count_;
+            count_ = gen_quiets(list_, start);
+            for (int i = start; i < count_; i++) {
+                scores_[i] = was_tried(list_[i]) ? USED_SCORE : QUIET_WAITING;
+                exchange_[i] = 0;
+            }
+            start_last_stage();
+        }
+        return picker_->next();
+    }
+
+    // The quiet moves scored, the rest handed to the move picker.
+    void start_last_stage() {
+        if (drop_late_) {
+            for (int i = 0; i < count_; i++)
+                if (scores_[i] == QUIET_WAITING && is_quiet(list_[i]) && !may_check(list_[i])) {
+                    scores_[i] = USED_SCORE;
+                    futility_prunes += 1;
+                }
+        }
+        const int (*const history)[BOARD_SIZE] = quiet_history[white_to_move & 1];
+        order_quiets(list_, scores_, count_, [&](const Move& m) {
+            return is_quiet(m) ? history_order_score(history, m, cont1_, cont2_) : 0;
+        });
+        stage_ = ALL_MOVES;
+        picker_.emplace(scores_, count_, list_, exchange_, true);
+    }
+
+    bool was_tried(const Move& m) const {
+        for (int j = 0; j < tried_count_; j++)
+            if (same_move(m, tried_[j])) return true;
+        return false;
+    }
+
+    // Appends a move tried ahead of its stage's generation; its index.
+    int add_tried(const Move& m) {
+        tried_[tried_count_++] = m;
+        list_[count_] = m;
+        scores_[count_] = USED_SCORE;
+        exchange_[count_] = 0;
+        return count_++;
+    }
+
+    Move* list_;
     int* scores_;
     int* exchange_;
     int count_;
     int hash_move_;
     const int16_t* cont1_;
     const int16_t* cont2_;
-    MovePicker picker_;
-    int table_first_;
+    const bool generates_;
+    std::optional<MovePicker> picker_;
+    int table_first_ = -1;
     int stage_;
     int captures_[MAX_MOVES];
     int capture_count_ = 0;
+    bool generated_captures_ = false;
+    int killer_ = 0;
+    Move tried_[3];
+    int tried_count_ = 0;
+    bool drop_late_ = false;
 };
 
 // The late-move reduction of a move searched after the first, from the
@@ -426,6 +534,11 @@ int search_child(int alpha, int beta, int depth) {
     return modern ? search_modern(alpha, beta, depth, 0) : search(alpha, beta, depth, 0);
 }
 
+int table_move_index(const Move* list, int count, int stored) {
+    if (stores_move_codes()) return stored == NO_MOVE ? -1 : index_of_code(list, count, stored);
+    return stored >= 0 && stored < count ? stored : -1;
+}
+
 int search_modern(int alpha, int beta, int depth, int is_null) {
     // Step 1. Node entry: invariants, clock and input, repetition, suicide endgame tables
     if (const auto end = enter_node(alpha, beta)) return *end;
@@ -456,6 +569,7 @@ int search_modern(int alpha, int beta, int depth, int is_null) {
     const Shape& sh = shape_of(variant);
 
     // Step 6. Transposition table: principal nodes take an exact score only
+    // (the table move a move code where stores_move_codes)
     int threat = 0, null_ok = 1, hash_move = -1, score = 0;
     const int bound = probe_tt(&score, alpha, beta, &hash_move, &threat, &null_ok, depth);
     if (pv_node ? bound == EXACT : tt_bound_decides(bound, score, &alpha, &beta)) return score;
@@ -499,8 +613,17 @@ int search_modern(int alpha, int beta, int depth, int is_null) {
     // likely new and searched shallower first
     if (sh.iir && hash_move < 0 && depth >= IIR_MIN_DEPTH && !in_chk) depth -= 1;
 
-    // Step 11. Move list
-    if (!listed) count = list_moves(list, depth);
+    // Step 11. Move list: with drops, outside the principal variation, made
+    // stage by stage (see StagedMoves): there most quiet moves are drops,
+    // which a cutoff before them need not generate and score
+    const bool codes = stores_move_codes();
+    const bool in_stages = codes && !listed && !following_pv;
+    if (in_stages) {
+        count = -1;
+    } else {
+        if (!listed) count = list_moves(list, depth);
+        if (codes) hash_move = index_of_code(list, count, hash_move);
+    }
 
     int best = -MATE;
     int legal_moves = 0;
@@ -508,18 +631,27 @@ int search_modern(int alpha, int beta, int depth, int is_null) {
     int quiets[MAX_MOVES];
     int quiet_count = 0;
 
-    if (count > 0) {
+    if (count != 0) {
         // Step 12. Ordering (see StagedMoves)
         StagedMoves picker(list, scores, exchange, count, hash_move, cont1, cont2);
         const uint32_t history_slot = static_cast<uint32_t>(game_ply + ply);
         const bool eval_at_child = rules().prune_by_eval;
         const Move k1 = killer1[ply], k2 = killer2[ply];
-        const bool reduce = count >= sh.lmr_min_moves;
+        // (A list made in stages has no count yet: only shapes that reduce at any count make one.)
+        const bool reduce = in_stages ? sh.lmr_min_moves <= 0 : count >= sh.lmr_min_moves;
         const int lmp_limit = (sh.lmp_base + depth * depth) / (improving ? 1 : 2);
         int loading = -1;
+        // Once move-count pruning holds (it goes on to the end of the node)
+        // every quiet move that cannot check is pruned, whatever its order.
+        bool late_from_here = false;
         // Step 13. Move loop
         for (;;) {
             // Step 13.1. Next move
+            if (!late_from_here && may_prune && sh.forward_pruning && legal_moves >= lmp_limit && legal_moves > 0 &&
+                best > -MATE_BOUND && depth <= sh.lmp_depth) {
+                late_from_here = true;
+                futility_prunes += picker.drop_quiets_without_check();
+            }
             const int i = picker.next();
             if (i < 0) break;
             const Move& mv = list[i];
@@ -598,7 +730,7 @@ int search_modern(int alpha, int beta, int depth, int is_null) {
                 best_index = i;
                 if (s >= beta) {
                     if (quiet) reward_quiet_cutoff(list, i, quiets, quiet_count, depth, cont1, cont2);
-                    return fail_high(s, alpha0, beta, i, 0, depth, legal_moves == 1);
+                    return fail_high(s, alpha0, beta, codes ? move_code(mv) : i, 0, depth, legal_moves == 1);
                 }
                 alpha = s;
                 copy_pv(mv);
@@ -609,5 +741,6 @@ int search_modern(int alpha, int beta, int depth, int is_null) {
 
     // Step 14. No legal move (mate, stalemate or a win where captures are
     // compulsory), the fifty-move draw, or the result stored
-    return node_result(legal_moves == 0, best, alpha0, beta, best_index, 0, 0, depth);
+    const int stored = codes && best_index >= 0 ? move_code(list[best_index]) : best_index;
+    return node_result(legal_moves == 0, best, alpha0, beta, stored, 0, 0, depth);
 }

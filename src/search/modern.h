@@ -5,6 +5,8 @@
 // reductions and a history with bonus and malus.
 #pragma once
 
+#include "position/types.h"
+
 // Searches the node at ply (>= 2) under the modern profile; the contract of
 // search() (search.h) holds.
 int search_modern(int alpha, int beta, int depth, int is_null);
@@ -14,3 +16,8 @@ void clear_modern_tables();
 
 // The child search of the root under the chosen profile.
 int search_child(int alpha, int beta, int depth);
+
+// The index in list (count moves of the position) of the move a table entry
+// stored, or -1: the modern search with drops stores move codes
+// (move_code), the other searches indices into their move lists.
+int table_move_index(const Move* list, int count, int stored);

@@ -175,15 +175,22 @@ void order_moves_deferred(const Move* list, int* scores, int* exchange, int coun
     }
 }
 
-int order_captures_deferred(const Move* list, int* scores, int* exchange, int count, int hash_move, int* captures) {
+namespace {
+
+// Both forms of order_captures_deferred: the table move an index into the
+// list, or (STAGED) a copy of the table move already tried.
+template <bool STAGED>
+int order_captures_in(const Move* list, int* scores, int* exchange, int start, int end, int hash_move,
+                      const Move* table, int* captures, int n) {
     const QuietBonus bonus;
-    int n = 0;
-    for (int i = 0; i < count; i++) {
+    for (int i = start; i < end; i++) {
         const Move& m = list[i];
         int x = 0, score = QUIET_WAITING;
-        if (i == hash_move) {
+        if (!STAGED && i == hash_move) {
             if (m.captured != EMPTY) x = see(white_to_move, m.target, m.from);
             score = PV_SCORE + bonus(m);
+        } else if (STAGED && table && same_move(m, *table)) {
+            score = USED_SCORE;
         } else if (m.captured != EMPTY) {
             x = SEE_PENDING;
             score = value_of(board[m.target]) + GOOD_CAPTURE + bonus(m);
@@ -193,6 +200,17 @@ int order_captures_deferred(const Move* list, int* scores, int* exchange, int co
         scores[i] = score;
     }
     return n;
+}
+
+}  // namespace
+
+int order_captures_deferred(const Move* list, int* scores, int* exchange, int count, int hash_move, int* captures) {
+    return order_captures_in<false>(list, scores, exchange, 0, count, hash_move, nullptr, captures, 0);
+}
+
+int order_captures_deferred(const Move* list, int* scores, int* exchange, int start, int end, const Move* table,
+                            int* captures, int n) {
+    return order_captures_in<true>(list, scores, exchange, start, end, -1, table, captures, n);
 }
 
 void order_moves(const Move* list, int* scores, int* exchange, int count, int hash_move) {

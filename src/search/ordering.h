@@ -65,6 +65,11 @@ private:
 constexpr int QUIET_WAITING = USED_SCORE + 1;
 constexpr int GOOD_CAPTURE_SCORE = 49950;
 int order_captures_deferred(const Move* list, int* scores, int* exchange, int count, int hash_move, int* captures);
+// The same for moves start .. end - 1 of a list generated in stages, the
+// table move (when given) already tried: a copy of it is marked USED_SCORE.
+// Appends the captures' indices to captures[n ..] and returns the new n.
+int order_captures_deferred(const Move* list, int* scores, int* exchange, int start, int end, const Move* table,
+                            int* captures, int n);
 
 // Scores the moves left QUIET_WAITING as order_moves_deferred would, each
 // raised by extra(move) too.
@@ -127,6 +132,33 @@ public:
         const int i = INDEX_MASK - static_cast<int>(keys_[++pos_] & INDEX_MASK);
         scores_[i] = USED_SCORE;
         return i;
+    }
+
+    // Marks used the moves left that pred(index) picks, before or after the
+    // rest is sorted, so that next() never hands them out; returns how many.
+    template <class Pred>
+    int drop_if(Pred&& pred) {
+        int n = 0;
+        if (left_ < 0) {
+            for (int i = 0; i < count_; i++)
+                if (scores_[i] > USED_SCORE && pred(i)) {
+                    scores_[i] = USED_SCORE;
+                    n++;
+                }
+            return n;
+        }
+        int kept = pos_;
+        for (int r = pos_ + 1; r <= left_; r++) {
+            const int i = INDEX_MASK - static_cast<int>(keys_[r] & INDEX_MASK);
+            if (pred(i)) {
+                scores_[i] = USED_SCORE;
+                n++;
+            } else {
+                keys_[++kept] = keys_[r];
+            }
+        }
+        left_ = kept;
+        return n;
     }
 
     // The move the next call will hand out when that is already settled

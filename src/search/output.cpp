@@ -7,6 +7,7 @@
 #include "position/makemove.h"
 #include "position/movegen.h"
 #include "position/notation.h"
+#include "search/modern.h"
 #include "search/report.h"
 #include "search/search.h"
 #include "search/timecontrol.h"
@@ -36,8 +37,9 @@ int table_move(Move* list, int* index) {
     gen_moves(list);
     int count = num_moves;
     captures = saved_captures;
-    if (move < 0 || move >= count) return 0;
-    *index = move;
+    const int i = table_move_index(list, count, move);
+    if (i < 0) return 0;
+    *index = i;
     return 1;
 }
 

@@ -143,3 +143,27 @@ TEST_F(ModernSearch, SearchesDeeperThanClassicForTheNodes) {
     const long classic_nodes = think_to_depth(8).nodes;
     EXPECT_LT(modern_nodes * 5, classic_nodes);
 }
+
+TEST_F(ModernSearch, TableEntriesNameTheBestMoveForEveryReader) {
+    // The node's best move goes into the table (a move code with drops, a
+    // list index without); table_move_index, which the ponder move and the
+    // table continuation read through, finds it in the full move list.
+    for (const auto& c : RULE_CASES) {
+        setup(c.v, c.fen, c.hands);
+        if (!rule_set().modern_search) continue;
+        fresh_tables();
+        clear_search_state();
+        clear_modern_tables();
+        as_child_of_root(6);
+        const int score = search_modern(-MATE, MATE, 6, 0);
+        ASSERT_FALSE(is_mate_score(score)) << c.fen;
+        int stored = -1, threat = 0, null_ok = 1, s = 0;
+        ASSERT_EQ(probe_tt(&s, -MATE, MATE, &stored, &threat, &null_ok, 0), EXACT) << c.fen;
+        Move list[MAX_MOVES];
+        const int n = gen_rule_moves(list, in_check());
+        const int i = table_move_index(list, n, stored);
+        ASSERT_GE(i, 0) << c.fen << " variant " << c.v;
+        EXPECT_TRUE(same_move(list[i], pv_table[2][2])) << c.fen << " " << move_name(list[i]);
+        EXPECT_EQ(table_move_index(list, n, NO_MOVE), -1) << c.fen;
+    }
+}

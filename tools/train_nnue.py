@@ -82,7 +82,7 @@ def decode(recs, hands):
     nib[:, 0::2] = recs["pieces"] & 15
     nib[:, 1::2] = recs["pieces"] >> 4
     rows, sqs = np.nonzero(occ)
-    slot = np.cumsum(occ, axis=1)[rows, sqs] - 1
+    slot = np.cumsum(occ, axis=1, dtype=np.int8)[rows, sqs].astype(np.int16) - 1
     keep = slot < 32
     rows, sqs, slot = rows[keep], sqs[keep], slot[keep]
     code = nib[rows, slot]

@@ -5,7 +5,7 @@ Usage:
   tools/train_nnue.py DATA.bin [DATA.bin ...] -o data/normal.nnue
         [--variant normal|crazyhouse|suicide|losers] [--hidden 256]
         [--epochs 8] [--batch 16384] [--lr 0.001] [--score-weight 0.75]
-        [--seed 1] [--threads 5] [--max-positions N]
+        [--seed 1] [--threads 5] [--max-positions N] [--check OTHER.bin ...]
   tools/train_nnue.py --fixture DIR      (the small test networks, see below)
 
 DATA.bin holds the 32-byte records of kolvo_datagen (tools/datagen.cpp). The
@@ -15,6 +15,11 @@ squared error of sigmoid(output) against it, the output being in units of
 400 centipawns. Everything random (the shuffle, the initial weights, the
 held-out positions) follows --seed, and torch runs on --threads threads, so
 the same data and arguments give the same network.
+
+The held-out positions come from the same games as the training ones, so
+their loss also rewards remembering those games. --check names files of
+other games (another generation's, say): the loss on up to 200 000 of their
+positions is printed after each epoch too; it does not change the training.
 
 --variant (normal by default) is the rule set the network is for: only the
 records of that rule set are read (crazyhouse reads bughouse's too, suicide
@@ -59,6 +64,8 @@ HAND_OFFSET = (0, 8, 12, 16, 20)
 HAND_SIDE = 24
 WEIGHT_CLIP = 1.98  # keeps the int16 accumulators and the int32 output sum in range
 
+CHECK_POSITIONS = 200000
+
 RECORD = np.dtype([("occ", "<u8"), ("pieces", "u1", 16), ("score", "<i2"), ("flags", "u1"), ("hands", "u1", 5)])
 
 
@@ -82,7 +89,7 @@ def decode(recs, hands):
     nib[:, 0::2] = recs["pieces"] & 15
     nib[:, 1::2] = recs["pieces"] >> 4
     rows, sqs = np.nonzero(occ)
-    slot = np.cumsum(occ, axis=1)[rows, sqs] - 1
+    slot = np.cumsum(occ, axis=1, dtype=np.int8)[rows, sqs].astype(np.int16) - 1
     keep = slot < 32
     rows, sqs, slot = rows[keep], sqs[keep], slot[keep]
     code = nib[rows, slot]
@@ -238,6 +245,16 @@ def make_fixture(out_dir, seed):
                    "fixture_crazyhouse.nnue")
 
 
+def read_records(paths, variant):
+    """The records of the files that belong to the variant's network."""
+    recs = np.concatenate([np.fromfile(p, dtype=RECORD, count=os.path.getsize(p) // 32) for p in paths])
+    return recs[np.isin((recs["flags"] >> 3) & 7, RECORD_RULES[variant])]
+
+
+def blend(score, result, score_weight):
+    return (score_weight / (1 + np.exp(-score / 400.0)) + (1 - score_weight) * result).astype(np.float32)
+
+
 def train(args):
     import torch
 
@@ -245,8 +262,7 @@ def train(args):
     torch.manual_seed(args.seed)
     rng = np.random.default_rng(args.seed)
     t0 = time.time()
-    recs = np.concatenate([np.fromfile(p, dtype=RECORD, count=os.path.getsize(p) // 32) for p in args.data])
-    recs = recs[np.isin((recs["flags"] >> 3) & 7, RECORD_RULES[args.variant])]
+    recs = read_records(args.data, args.variant)
     hands = args.variant == "crazyhouse"
     inputs = inputs_of(hands)
     if args.max_positions and len(recs) > args.max_positions:
@@ -254,7 +270,15 @@ def train(args):
     white, black, stm, score, result = decode(recs, hands)
     del recs
     n = len(score)
-    target = (args.score_weight / (1 + np.exp(-score / 400.0)) + (1 - args.score_weight) * result).astype(np.float32)
+    target = blend(score, result, args.score_weight)
+    check = None
+    if args.check:
+        crecs = read_records(args.check, args.variant)
+        if len(crecs) > CHECK_POSITIONS:
+            crecs = crecs[np.random.default_rng(args.seed + 1).permutation(len(crecs))[:CHECK_POSITIONS]]
+        cw, cb, cs, cscore, cresult = decode(crecs, hands)
+        check = (cw, cb, cs, blend(cscore, cresult, args.score_weight))
+        del crecs
     perm = rng.permutation(n)
     held = max(1, n // 100)
     val_idx, train_idx = perm[:held], perm[held:]
@@ -274,10 +298,11 @@ def train(args):
     opt = torch.optim.Adam(params, lr=args.lr)
     sched = torch.optim.lr_scheduler.CosineAnnealingLR(opt, T_max=args.epochs)
 
-    def forward(idx):
-        wi = torch.from_numpy(white[idx].astype(np.int64))
-        bi = torch.from_numpy(black[idx].astype(np.int64))
-        s = torch.from_numpy(stm[idx]).unsqueeze(1)
+    def forward(idx, arrays):
+        wa, ba, sa = arrays
+        wi = torch.from_numpy(wa[idx].astype(np.int64))
+        bi = torch.from_numpy(ba[idx].astype(np.int64))
+        s = torch.from_numpy(sa[idx]).unsqueeze(1)
         aw = ft(wi) + ft_b
         ab = ft(bi) + ft_b
         us = torch.where(s, aw, ab)
@@ -285,9 +310,13 @@ def train(args):
         x = torch.cat([us.clamp(0, 1), them.clamp(0, 1)], dim=1)
         return out(x).squeeze(1)
 
-    def loss_of(idx):
-        y = torch.from_numpy(target[idx])
-        return torch.mean((torch.sigmoid(forward(idx)) - y) ** 2)
+    def loss_of(idx, data=(white, black, stm, target)):
+        y = torch.from_numpy(data[3][idx])
+        return torch.mean((torch.sigmoid(forward(idx, data[:3])) - y) ** 2)
+
+    def mean_loss(idx, data=(white, black, stm, target)):
+        with torch.no_grad():
+            return float(np.mean([loss_of(idx[k : k + 65536], data).item() for k in range(0, len(idx), 65536)]))
 
     for epoch in range(args.epochs):
         order = train_idx[rng.permutation(len(train_idx))]
@@ -306,10 +335,10 @@ def train(args):
             total += loss.item()
             batches += 1
         sched.step()
-        with torch.no_grad():
-            val = float(np.mean([loss_of(val_idx[k : k + 65536]).item() for k in range(0, held, 65536)]))
-        print("epoch %d: train %.5f  held-out %.5f  (%.0f s)" % (epoch + 1, total / max(1, batches), val, time.time() - t0),
-              flush=True)
+        val = mean_loss(val_idx)
+        other = "  other games %.5f" % mean_loss(np.arange(len(check[3])), check) if check else ""
+        print("epoch %d: train %.5f  held-out %.5f%s  (%.0f s)" % (epoch + 1, total / max(1, batches), val, other,
+                                                                time.time() - t0), flush=True)
 
     fw = ft.weight.detach().numpy()[:inputs].astype(np.float64)
     q = quantise(fw, ft_b.detach().numpy().astype(np.float64), out.weight.detach().numpy()[0].astype(np.float64),
@@ -334,6 +363,7 @@ def main():
     ap.add_argument("--seed", type=int, default=1)
     ap.add_argument("--threads", type=int, default=5)
     ap.add_argument("--max-positions", type=int, default=0)
+    ap.add_argument("--check", nargs="+", default=[])
     ap.add_argument("--fixture")
     args = ap.parse_args()
     if args.fixture:
